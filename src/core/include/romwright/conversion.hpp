@@ -1,0 +1,49 @@
+#pragma once
+// One conversion run: from an input path, an output path and a memory size
+// index to one outcome, with the text the user is shown.
+#include <cstdint>
+#include <string>
+
+namespace romwright {
+
+enum class TRunOutcome {
+    Written,       // output written; Text is the result line, FontSize is set
+    TooSmall,      // nothing written; Text is the result line
+    BadEntityName, // nothing written; Text is the result line
+    MissingInput,  // nothing done; Text is the message box text
+    Error,         // nothing written; Text is the error report's text
+};
+
+struct TRunResult {
+    TRunOutcome Outcome = TRunOutcome::Error;
+    std::string Text;
+    int FontSize = 0; // points, for Written only
+};
+
+struct TMemorySize {
+    int AddrSize;
+    int MemorySizeBytes;
+};
+
+// Index -1 (none) to 8; anything below 0 counts as 0, above 8 as 8.
+TMemorySize MemorySizeFromIndex(int memorySizeIndex);
+
+// The output file's final path component less its last four characters.
+std::string ExtractEntityName(const std::string& outputPath);
+
+// Runs one conversion. resultFontToggle is the caller's state that lives from
+// run to run: a written run reads it for the font size and inverts it; every
+// other outcome leaves it alone. Never throws for anything the input, the
+// paths or the file system can do.
+TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
+                         int memorySizeIndex, bool& resultFontToggle);
+
+// Tuning for tests: the size of the read buffer and of a long line's chunk.
+struct TRunTuning {
+    std::size_t ReadBlock = 1 << 20;
+    std::size_t LongLineChunk = 1 << 16;
+};
+TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
+                         int memorySizeIndex, bool& resultFontToggle, const TRunTuning& tuning);
+
+} // namespace romwright

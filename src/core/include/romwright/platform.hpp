@@ -1,0 +1,47 @@
+#pragma once
+// The small operating-system layer under the core: file tests, input reading,
+// atomic output and the texts of system errors. Failures throw ERomwrightError
+// with the text the user sees.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace romwright {
+
+// "File access denied", "Too many open files", "The specified file was not
+// found", or "I/O error <code>".
+std::string SystemErrorText(int code);
+
+// Something exists at path and it is not a directory.
+bool FileExists(const std::string& path);
+
+// Both paths exist and name the same file (links followed).
+bool SameFile(const std::string& a, const std::string& b);
+
+// The path text after the last separator of the platform.
+std::string FinalPathComponent(const std::string& path);
+
+// Read-only input that refuses anything but a regular file, so a FIFO or a
+// device can never block or feed a run forever.
+class TInputFile {
+public:
+    explicit TInputFile(const std::string& path);
+    ~TInputFile();
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    // Reads up to size bytes; 0 at the end of the input.
+    std::size_t Read(char* buffer, std::size_t size);
+
+private:
+    int fd_ = -1;
+};
+
+// Replaces path with data through a temporary file in the same folder, so a
+// failure never leaves a partial or damaged file. createText is the start of
+// the creation error, e.g. "Cannot create file \"x\"", to which the system's
+// reason is added; a failed write throws writeText.
+void WriteFileAtomically(const std::string& path, std::string_view data,
+                         const std::string& createText, const std::string& writeText);
+
+} // namespace romwright
