@@ -1,1 +1,291 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "romwright/conversion.hpp"
+#include "temp_dir.hpp"
+
+using namespace romwright;
+using test::ReadFile;
+using test::WriteFile;
+
+namespace {
+
+const std::string EmptyRom = ReadFile(ROMWRIGHT_TEST_DATA "/empty_rom.vhd");
+
+// The reference document with these branch lines between head and tail.
+std::string RomWith(const std::string& branches, int addrSize = 7, const std::string& entity = "rom")
+{
+    std::string text = EmptyRom;
+    const std::string caseLine = "    case Index is\r\n";
+    text.insert(text.find(caseLine) + caseLine.size(), branches);
+    const std::string sizeLine = "natural := 7;";
+    text.replace(text.find(sizeLine), sizeLine.size(), "natural := " + std::to_string(addrSize) + ";");
+    if (entity != "rom") {
+        for (const std::string from : {"entity rom ", "end rom;", "architecture rom_0 of rom ", "end rom_0;"}) {
+            std::string to = from;
+            for (std::size_t at; (at = to.find("rom")) != std::string::npos;) to.replace(at, 3, entity);
+            text.replace(text.find(from), from.size(), to);
+        }
+    }
+    return text;
+}
+
+std::string Branch(int addr, int value)
+{
+    return "      when " + std::to_string(addr) + " => MemData <= " + std::to_string(value) + ";\r\n";
+}
+
+struct TRun {
+    TRunResult Result;
+    bool Toggle = false;
+    bool Written = false;
+    std::string Output;
+};
+
+class Conversion : public testing::Test {
+protected:
+    TRun Run(const std::string& hex, int index = 0, const std::string& outName = "rom.vhd",
+             const TRunTuning& tuning = {})
+    {
+        WriteFile(dir / "in.hex", hex);
+        TRun run;
+        const std::string out = dir / outName;
+        run.Result = RunConversion(dir / "in.hex", out, index, run.Toggle, tuning);
+        run.Written = std::filesystem::exists(out);
+        if (run.Written) run.Output = ReadFile(out);
+        return run;
+    }
+    // Nothing in the folder but what the test put there: no temporary file.
+    void ExpectOnlyFiles(std::initializer_list<std::string> names)
+    {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            ++count;
+            EXPECT_NE(std::find(names.begin(), names.end(), entry.path().filename().string()), names.end())
+                << entry.path();
+        }
+        EXPECT_EQ(count, names.size());
+    }
+    test::TTempDir dir;
+};
+
+} // namespace
+
+TEST_F(Conversion, InputsWithoutDataGiveTheBareDocument)
+{
+    for (const char* hex : {"", ":00000001FF\r\n", ":020000040000FA\n:00000001FF\n", "\x1a:0100000041BE\r\n"}) {
+        const TRun run = Run(hex);
+        EXPECT_EQ(run.Result.Outcome, TRunOutcome::Written) << hex;
+        EXPECT_EQ(run.Result.Text, "Done! Max used addr is 0 (dec), memory size is 128 bytes.");
+        EXPECT_EQ(run.Output, EmptyRom) << hex;
+    }
+}
+
+TEST_F(Conversion, MemorySizeBoundaryAndIndexes)
+{
+    struct TRow {
+        int Index;
+        const char* Hex;
+        TRunOutcome Outcome;
+        const char* Text;
+    };
+    const TRow rows[] = {
+        {0, ":01007F0041", TRunOutcome::Written, "Done! Max used addr is 127 (dec), memory size is 128 bytes."},
+        {-1, ":01007F0041", TRunOutcome::Written, "Done! Max used addr is 127 (dec), memory size is 128 bytes."},
+        {0, ":0100800041", TRunOutcome::TooSmall, "Memory size 128 bytes is too small. Max addr is 128."},
+        {-1, ":0100800041", TRunOutcome::TooSmall, "Memory size 128 bytes is too small. Max addr is 128."},
+        {1, ":0100800041", TRunOutcome::Written, "Done! Max used addr is 128 (dec), memory size is 256 bytes."},
+        {3, ":0103FF0041", TRunOutcome::Written, "Done! Max used addr is 1023 (dec), memory size is 1024 bytes."},
+        {7, ":0140000041", TRunOutcome::TooSmall, "Memory size 16384 bytes is too small. Max addr is 16384."},
+        {8, ":017FFF0041", TRunOutcome::Written, "Done! Max used addr is 32767 (dec), memory size is 32768 bytes."},
+        {8, ":02FFFF004142", TRunOutcome::TooSmall, "Memory size 32768 bytes is too small. Max addr is 65536."},
+    };
+    for (const auto& row : rows) {
+        const TRun run = Run(std::string(row.Hex) + "00\n:00000001FF\n", row.Index);
+        EXPECT_EQ(run.Result.Outcome, row.Outcome) << row.Hex << " index " << row.Index;
+        EXPECT_EQ(run.Result.Text, row.Text);
+        EXPECT_EQ(run.Written, row.Outcome == TRunOutcome::Written);
+        std::filesystem::remove(dir / "rom.vhd");
+    }
+    const TRun run = Run(":017FFF0041BE\n", 8);
+    EXPECT_EQ(run.Output, RomWith(Branch(32767, 65), 15));
+}
+
+TEST_F(Conversion, LineEndsAndEndOfInput)
+{
+    const std::string expected = RomWith(Branch(0, 65) + Branch(1, 66));
+    for (const char* hex : {
+             ":0100000041BE\n:0100010042BC\n:00000001FF\n",       // LF
+             ":0100000041BE\r\n:0100010042BC\r\n:00000001FF\r\n", // CR LF
+             ":0100000041BE\n:0100010042BC",                      // no end record, no last line end
+             ":0100000041B\rE\n:01000\r10042BC\r\n",              // a lone CR is dropped
+             ":0100000041BE  \n:0100010042BC\t\n",                // trailing blanks
+             ":0100000041BE\n:0100010042BC\n\x1a:0100020043BA\n", // Ctrl-Z ends the input
+             ":0100000041BE\n:0100010042BC\x1a\n:0100020043BA\n", // also inside a line
+             ":00000001FF\n:0100000041BE\n:0100010042BC\n",       // reading goes on after the end record
+         }) {
+        const TRun run = Run(hex);
+        EXPECT_EQ(run.Result.Text, "Done! Max used addr is 1 (dec), memory size is 128 bytes.") << hex;
+        EXPECT_EQ(run.Output, expected) << hex;
+        // Tiny blocks and chunks walk the piecewise paths with the same result.
+        const TRun small = Run(hex, 0, "rom.vhd", TRunTuning{3, 4});
+        EXPECT_EQ(small.Output, expected) << hex;
+    }
+    // CR alone is no line end: the records run into one another.
+    const TRun crOnly = Run(":0100000041BE\r:0100010042BC\r");
+    EXPECT_EQ(crOnly.Result.Outcome, TRunOutcome::Error);
+    EXPECT_EQ(crOnly.Result.Text, "''$:0'' is not a valid integer value");
+}
+
+TEST_F(Conversion, ErrorsWriteNothingAndKeepThePreviousOutput)
+{
+    struct TRow {
+        const char* Hex;
+        const char* Text;
+    };
+    const TRow rows[] = {
+        {":0100300002CD\n:0100300005CA\n", "Address 48 has two values: 2 and 5"},
+        {":01000000G1BE\n", "''$G1'' is not a valid integer value"},
+        {":0100-00041BE\n", "''$00-0'' is not a valid integer value"},
+    };
+    WriteFile(dir / "rom.vhd", "previous");
+    for (const auto& row : rows) {
+        bool toggle = true;
+        WriteFile(dir / "in.hex", row.Hex);
+        const TRunResult result = RunConversion(dir / "in.hex", dir / "rom.vhd", 0, toggle);
+        EXPECT_EQ(result.Outcome, TRunOutcome::Error);
+        EXPECT_EQ(result.Text, row.Text);
+        EXPECT_TRUE(toggle);
+        EXPECT_EQ(ReadFile(dir / "rom.vhd"), "previous");
+    }
+    // Too small leaves it too; the same value twice is fine.
+    EXPECT_EQ(Run(":0100800041BE\n").Output, "previous");
+    EXPECT_EQ(Run(":0100300002CD\n:0100300002CD\n").Output, RomWith(Branch(48, 2)));
+    ExpectOnlyFiles({"in.hex", "rom.vhd"});
+}
+
+TEST_F(Conversion, MissingInput)
+{
+    std::filesystem::create_directory(dir / "folder");
+    for (const std::string& path : {dir / "nothing.hex", dir / "folder", std::string()}) {
+        bool toggle = false;
+        const TRunResult result = RunConversion(path, dir / "rom.vhd", 0, toggle);
+        EXPECT_EQ(result.Outcome, TRunOutcome::MissingInput);
+        EXPECT_EQ(result.Text, "The file \"" + path + "\" not exists. Select the valid file name, please.");
+        EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd"));
+    }
+}
+
+TEST_F(Conversion, EntityNameComesFromTheOutputFileName)
+{
+    EXPECT_EQ(ExtractEntityName("/a/b/rom.vhd"), "rom");
+    EXPECT_EQ(ExtractEntityName("rom.vhd.vhd"), "rom.vhd");
+    EXPECT_EQ(ExtractEntityName("/a.b/rom"), "");
+    EXPECT_EQ(ExtractEntityName("/x/abcd"), "");
+    EXPECT_EQ(ExtractEntityName("C:\\designs\\rom.vhd"), "C:\\designs\\rom"); // no separator on Linux
+
+    EXPECT_EQ(Run(":0100000041BE\n", 0, "Boot_1.vhd").Output, RomWith(Branch(0, 65), 7, "Boot_1"));
+    struct TRow {
+        const char* File;
+        const char* Entity;
+    };
+    for (const TRow row : {TRow{"rom.vhd.vhd", "rom.vhd"}, TRow{"rom", ""}, TRow{"entity.vhd", "entity"},
+                           TRow{"2rom.vhd", "2rom"}, TRow{"my__rom.vhd", "my__rom"}}) {
+        const TRun run = Run(":0100000041BE\n", 0, row.File);
+        EXPECT_EQ(run.Result.Outcome, TRunOutcome::BadEntityName);
+        EXPECT_EQ(run.Result.Text, std::string("Entity name \"") + row.Entity +
+                                       "\" is not a valid VHDL identifier. Choose another output file name.");
+        EXPECT_FALSE(run.Written);
+        EXPECT_FALSE(run.Toggle);
+    }
+}
+
+TEST_F(Conversion, FontSizeAlternatesOnlyOnWrittenRuns)
+{
+    bool toggle = false;
+    WriteFile(dir / "good.hex", ":0100000041BE\n");
+    WriteFile(dir / "big.hex", ":0100800041BE\n");
+    WriteFile(dir / "bad.hex", ":01000000XXBE\n");
+    struct TStep {
+        const char* Input;
+        TRunOutcome Outcome;
+        int FontSize;
+    };
+    const TStep steps[] = {
+        {"good.hex", TRunOutcome::Written, 9},       {"good.hex", TRunOutcome::Written, 10},
+        {"big.hex", TRunOutcome::TooSmall, 0},       {"missing.hex", TRunOutcome::MissingInput, 0},
+        {"bad.hex", TRunOutcome::Error, 0},          {"good.hex", TRunOutcome::Written, 9},
+        {"good.hex", TRunOutcome::Written, 10},
+    };
+    for (const auto& step : steps) {
+        const TRunResult result = RunConversion(dir / step.Input, dir / "rom.vhd", 0, toggle);
+        EXPECT_EQ(result.Outcome, step.Outcome) << step.Input;
+        EXPECT_EQ(result.FontSize, step.FontSize) << step.Input;
+    }
+    EXPECT_FALSE(toggle);
+}
+
+TEST_F(Conversion, OutputThatCannotBeCreated)
+{
+    WriteFile(dir / "in.hex", ":0100000041BE\n");
+    std::filesystem::create_directory(dir / "outdir.vhd");
+    WriteFile(dir / "file", "x");
+    struct TRow {
+        std::string Output;
+        const char* Reason;
+    };
+    for (const auto& row : {TRow{dir / "no/such/rom.vhd", "No such file or directory"},
+                            TRow{dir / "file/rom.vhd", "Not a directory"}, TRow{dir / "outdir.vhd", "Is a directory"}}) {
+        bool toggle = false;
+        const TRunResult result = RunConversion(dir / "in.hex", row.Output, 0, toggle);
+        EXPECT_EQ(result.Outcome, TRunOutcome::Error);
+        EXPECT_EQ(result.Text, "Cannot create file \"" + row.Output + "\". " + row.Reason);
+        EXPECT_FALSE(toggle);
+    }
+    ExpectOnlyFiles({"in.hex", "outdir.vhd", "file"});
+}
+
+TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
+{
+    const std::string hex = ":0100000041BE\n";
+    WriteFile(dir / "rom.vhd", hex);
+    std::filesystem::create_symlink(dir / "rom.vhd", dir / "link.vhd");
+    std::filesystem::create_hard_link(dir / "rom.vhd", dir / "hard.vhd");
+    for (const std::string& out : {dir / "rom.vhd", dir / "link.vhd", dir / "hard.vhd", dir / "./rom.vhd"}) {
+        bool toggle = false;
+        const TRunResult result = RunConversion(dir / "rom.vhd", out, 0, toggle);
+        EXPECT_EQ(result.Outcome, TRunOutcome::Error) << out;
+        EXPECT_EQ(result.Text, "The output file \"" + out + "\" is the input file. Choose another output file name");
+        EXPECT_EQ(ReadFile(dir / "rom.vhd"), hex);
+    }
+}
+
+TEST_F(Conversion, ReplacesTheOutputKeepingModeAndLinks)
+{
+    WriteFile(dir / "target.vhd", "old");
+    ::chmod((dir / "target.vhd").c_str(), 0640);
+    std::filesystem::create_symlink("target.vhd", dir / "rom.vhd");
+    const TRun run = Run(":0100000041BE\n");
+    EXPECT_EQ(run.Result.Outcome, TRunOutcome::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "rom.vhd"));
+    EXPECT_EQ(ReadFile(dir / "target.vhd"), RomWith(Branch(0, 65)));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "target.vhd").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Conversion, InputThatIsNoRegularFileDoesNotHang)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
+    for (const std::string& in : {dir / "fifo.hex", std::string("/dev/zero")}) {
+        bool toggle = false;
+        const TRunResult result = RunConversion(in, dir / "rom.vhd", 0, toggle);
+        EXPECT_EQ(result.Outcome, TRunOutcome::Error);
+        EXPECT_EQ(result.Text, "The file \"" + in + "\" is not a regular file");
+    }
+}

@@ -1,1 +1,216 @@
-// placeholder
+#include "romwright/vhdl_layout.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <iterator>
+#include <charconv>
+#include <string>
+
+namespace romwright {
+
+namespace {
+
+constexpr std::string_view Eol = "\r\n";
+
+// Head lines 1-49, split where the entity name and the address width go in.
+constexpr std::string_view HeadBeforeEntity = "library IEEE;\r\nuse IEEE.std_logic_1164.all;\r\n\r\nentity ";
+
+constexpr std::string_view HeadFromLine11 =
+    "\r\n"
+    "architecture ";
+
+constexpr std::string_view HeadFunctions =
+    "    signal MemData: natural range 0 to 255;\r\n"
+    "\r\n"
+    "    -- decimal number to std_logic_vector conversion:\r\n"
+    "    function NaturalToSLV (NaturalValue: natural; Size: natural) return std_logic_vector is\r\n"
+    "        variable TempNatural: natural;\r\n"
+    "        variable result : std_logic_vector(Size - 1 downto 0);\r\n"
+    "    begin\r\n"
+    "        TempNatural := NaturalValue;\r\n"
+    "        for i in 0 to Size - 1 loop\r\n"
+    "            if TempNatural rem 2 = 1 then result(i) := '1'; else result(i) := '0'; end if;\r\n"
+    "            TempNatural := TempNatural / 2;\r\n"
+    "        end loop;\r\n"
+    "        return result;\r\n"
+    "    end NaturalToSLV;\r\n"
+    "\r\n"
+    "    -- std_logic_vector to decimal number conversion:\r\n"
+    "    function SLVtoNatural (SLV: std_logic_vector) return natural is\r\n"
+    "        variable result : natural;\r\n"
+    "    begin\r\n"
+    "        result := 0;\r\n"
+    "        for i in 0 to SLV'length - 1 loop\r\n"
+    "            if SLV(i) = '1' then result := result + 2**i; end if;\r\n"
+    "        end loop;\r\n"
+    "        return result;\r\n"
+    "    end SLVtoNatural;\r\n"
+    "\r\n"
+    "begin\r\n"
+    "\r\n"
+    "process(Addr)\r\n"
+    "    variable MyAddr: std_logic_vector(AddrSize-1 downto 0);\r\n"
+    "    variable Index: natural;\r\n"
+    "begin\r\n"
+    "    MyAddr := Addr(AddrSize-1 downto 0);\r\n"
+    "    Index :=  SLVtoNatural(MyAddr);\r\n"
+    "    case Index is\r\n";
+
+constexpr std::string_view TailBeforeEntity =
+    "      when others => MemData <= 0;\r\n"
+    "    end case;\r\n"
+    "end process;\r\n"
+    "\r\n"
+    "process (ReadEnable, MemData)\r\n"
+    "begin\r\n"
+    "  if ReadEnable = '0' then DataOut <= ('Z','Z','Z','Z','Z','Z','Z','Z');\r\n"
+    "  else DataOut <= NaturalToSLV(MemData,8); end if;\r\n"
+    "end process;\r\n"
+    "\r\n"
+    "end ";
+
+// Decimal texts of the byte values, so a branch costs no number formatting.
+struct TByteTexts {
+    std::array<char, 256 * 4> text{};
+    std::array<unsigned char, 256> length{};
+    constexpr TByteTexts()
+    {
+        for (unsigned v = 0; v < 256; ++v) {
+            char* out = &text[v * 4];
+            unsigned n = 0;
+            if (v >= 100) out[n++] = char('0' + v / 100);
+            if (v >= 10) out[n++] = char('0' + v / 10 % 10);
+            out[n++] = char('0' + v % 10);
+            length[v] = static_cast<unsigned char>(n);
+        }
+    }
+};
+constexpr TByteTexts ByteTexts;
+
+std::string ToLowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Reserved words of VHDL-93, -2002, -2008 and -2019, and the names the
+// description itself uses that an entity of the same name would hide.
+constexpr std::string_view ForbiddenNames[] = {
+    // VHDL-93
+    "abs", "access", "after", "alias", "all", "and", "architecture", "array", "assert",
+    "attribute", "begin", "block", "body", "buffer", "bus", "case", "component",
+    "configuration", "constant", "disconnect", "downto", "else", "elsif", "end", "entity",
+    "exit", "file", "for", "function", "generate", "generic", "group", "guarded", "if",
+    "impure", "in", "inertial", "inout", "is", "label", "library", "linkage", "literal",
+    "loop", "map", "mod", "nand", "new", "next", "nor", "not", "null", "of", "on", "open",
+    "or", "others", "out", "package", "port", "postponed", "procedure", "process", "pure",
+    "range", "record", "register", "reject", "rem", "report", "return", "rol", "ror",
+    "select", "severity", "signal", "shared", "sla", "sll", "sra", "srl", "subtype", "then",
+    "to", "transport", "type", "unaffected", "units", "until", "use", "variable", "wait",
+    "when", "while", "with", "xnor", "xor",
+    // VHDL-2002
+    "protected",
+    // VHDL-2008
+    "assume", "assume_guarantee", "context", "cover", "default", "fairness", "force",
+    "parameter", "property", "release", "restrict", "restrict_guarantee", "sequence",
+    "strong", "vmode", "vprop", "vunit",
+    // VHDL-2019
+    "private", "view",
+    // used by the description
+    "std_logic", "std_logic_vector", "natural", "ieee", "std", "work",
+};
+
+} // namespace
+
+void TVhdlLines::Add(std::string_view line)
+{
+    text_.append(line);
+    text_.append(Eol);
+    ++count_;
+}
+
+void TVhdlLines::AddBranch(long long addr, unsigned value)
+{
+    char buf[64];
+    constexpr std::string_view when = "      when ";
+    constexpr std::string_view arrow = " => MemData <= ";
+    char* p = std::copy(when.begin(), when.end(), buf);
+    p = std::to_chars(p, buf + 32, addr).ptr;
+    p = std::copy(arrow.begin(), arrow.end(), p);
+    p = std::copy_n(&ByteTexts.text[value * 4], ByteTexts.length[value], p);
+    *p++ = ';';
+    *p++ = '\r';
+    *p++ = '\n';
+    text_.append(buf, p);
+    ++count_;
+}
+
+void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize)
+{
+    std::string head;
+    head.reserve(2600);
+    head += HeadBeforeEntity;
+    head += entityName;
+    head += " is\r\n"
+            "port (\r\n"
+            "    Addr: in std_logic_vector(15 downto 0);\r\n"
+            "    ReadEnable: in std_logic;\r\n"
+            "    DataOut: out std_logic_vector(7 downto 0)\r\n"
+            ");\r\n"
+            "end ";
+    head += entityName;
+    head += ";\r\n";
+    head += HeadFromLine11;
+    head += entityName;
+    head += "_0 of ";
+    head += entityName;
+    head += " is\r\n"
+            "\r\n"
+            "    constant AddrSize : natural := ";
+    head += std::to_string(addrSize);
+    head += ";\r\n";
+    head += HeadFunctions;
+    // Add line by line so the line count stays true to the text.
+    std::string_view rest = head;
+    while (!rest.empty()) {
+        const auto eol = rest.find(Eol);
+        lines.Add(rest.substr(0, eol));
+        rest.remove_prefix(eol + Eol.size());
+    }
+}
+
+void AppendTail(TVhdlLines& lines, std::string_view entityName)
+{
+    std::string tail(TailBeforeEntity);
+    tail += entityName;
+    tail += "_0;";
+    std::string_view rest = tail;
+    for (;;) {
+        const auto eol = rest.find(Eol);
+        lines.Add(rest.substr(0, eol));
+        if (eol == std::string_view::npos) break;
+        rest.remove_prefix(eol + Eol.size());
+    }
+}
+
+bool IsValidEntityName(std::string_view name)
+{
+    if (name.empty()) return false;
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!isLetter(name.front()) || name.back() == '_') return false;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '_') {
+            if (name[i - 1] == '_') return false;
+        } else if (!isLetter(c) && !isDigit(c)) {
+            return false;
+        }
+    }
+    const std::string lower = ToLowerAscii(name);
+    return std::find(std::begin(ForbiddenNames), std::end(ForbiddenNames), lower) == std::end(ForbiddenNames);
+}
+
+} // namespace romwright

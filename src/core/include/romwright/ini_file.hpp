@@ -4,9 +4,38 @@
 // One parsing engine works on the file's text; TIniFile wraps it for a file on
 // disk, so tests feed strings through the same code as files.
 //
+// Syntax read: lines end in LF or CR LF; a UTF-8 byte order mark at the start
+// is skipped. "[name]" opens a section, "name=value" is a key, a line whose
+// first non-blank character is ';' or '#' is a comment, any other line is
+// ignored. Blanks (space, tab) around names, around '=' and around the value
+// are dropped. Names match in any ASCII letter case; of duplicates, the first
+// key of that name in any section of that name is the one read and replaced.
+//
+// Stored form of a value, so that every value reads back byte for byte while
+// ordinary paths stay as typed:
+//   - as is, when that reads back unchanged:        C:\designs\rom.hex
+//   - in double quotes when it begins or ends with a blank, or both begins and
+//     ends with '"' (a read drops one enclosing pair): " C:\a b\ "
+//   - when it holds a CR or LF, or begins with @" : @"..." with \\, \n and \r
+//     standing for a backslash, LF and CR; no other backslash is touched.
+// So no value can add a line, a key or a section to the file.
+//
+// Writing replaces the stored value in place (the key's spelling and the blanks
+// before the value stay), or adds "key=value" after the last line of the
+// section that is neither blank nor a comment, or adds the section at the end
+// of the text, after a blank line. New lines take the text's first line end
+// (LF when it has none). Everything else is kept byte for byte.
+//
 // Error contract: reads never fail (a missing or unreadable file, section or
-// key gives the default). A write that cannot replace the file throws
-// EIniFileException with "Unable to write to <path>".
+// key gives the default). A write that cannot replace the file, or that meets
+// a read-only file, throws EIniFileException with "Unable to write to <path>";
+// the file is then unchanged. Writes take the program's own names only: a
+// section or key that is empty, holds a line break or has blanks at its ends,
+// a section with ']', or a key with '=' or starting with ';', '#' or '['
+// throws std::invalid_argument.
+//
+// On disk each write replaces the file through a temporary file in the same
+// folder (a symbolic link is written through), keeping its permission bits.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +43,8 @@
 
 namespace romwright {
 
-// Longest text a read gives back; longer values are cut to this.
+// Longest text a read gives back, in UTF-8 characters; longer values are cut
+// to this, never inside a character.
 inline constexpr std::size_t IniMaxValueLength = 2047;
 
 // The value of key in section of an INI text, decoded; nullopt when missing.
