@@ -1,1 +1,131 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "romwright/conversion.hpp"
+#include "temp_dir.hpp"
+
+using namespace romwright;
+using test::ReadFile;
+using test::WriteFile;
+
+namespace {
+
+struct TCliRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ShellQuoted(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Cli : public testing::Test {
+protected:
+    TCliRun Run(const std::vector<std::string>& args)
+    {
+        std::string command = ShellQuoted(ROMWRIGHT_CLI);
+        for (const auto& a : args) command += " " + ShellQuoted(a);
+        command += " >" + ShellQuoted(dir / "stdout") + " 2>" + ShellQuoted(dir / "stderr") + " </dev/null";
+        const int status = std::system(command.c_str());
+        TCliRun run;
+        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Out = ReadFile(dir / "stdout");
+        run.Err = ReadFile(dir / "stderr");
+        return run;
+    }
+    test::TTempDir dir;
+};
+
+} // namespace
+
+TEST_F(Cli, SizesMatchTheWindowsList)
+{
+    WriteFile(dir / "in.hex", ":0100000041BE\n");
+    struct TRow {
+        std::vector<std::string> Args;
+        int Bytes;
+    };
+    const TRow rows[] = {
+        {{}, 128},                    {{"--size", "128"}, 128},   {{"--size", "256"}, 256},
+        {{"--size", "512"}, 512},     {{"--size", "1k"}, 1024},   {{"--size=1024"}, 1024},
+        {{"--size", "2k"}, 2048},     {{"--size", "4K"}, 4096},   {{"--size", "8192"}, 8192},
+        {{"--size", "16k"}, 16384},   {{"--size", "32k"}, 32768}, {{"--size", "32768"}, 32768},
+    };
+    for (const auto& row : rows) {
+        auto args = row.Args;
+        args.push_back(dir / "in.hex");
+        args.push_back(dir / "rom.vhd");
+        const TCliRun run = Run(args);
+        EXPECT_EQ(run.Exit, 0);
+        EXPECT_EQ(run.Out, "Done! Max used addr is 0 (dec), memory size is " + std::to_string(row.Bytes) + " bytes.\n");
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+TEST_F(Cli, WritesTheSameBytesAsTheCore)
+{
+    WriteFile(dir / "in.hex", ":10010000214601360121470136007EFE09D2190140\r\n:100110002146017E17C20001FF5F16002148011928\r\n"
+                              ":00000001FF\r\n");
+    ASSERT_EQ(Run({"--size", "512", dir / "in.hex", dir / "cli.vhd"}).Exit, 0);
+    bool toggle = false;
+    ASSERT_EQ(RunConversion(dir / "in.hex", dir / "core.vhd", 2, toggle).Outcome, TRunOutcome::Written);
+    // Same entity name, so the files must be equal byte for byte.
+    const std::string cli = ReadFile(dir / "cli.vhd");
+    std::string core = ReadFile(dir / "core.vhd");
+    for (std::size_t at; (at = core.find("core")) != std::string::npos;) core.replace(at, 4, "cli");
+    EXPECT_EQ(cli, core);
+}
+
+TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
+{
+    WriteFile(dir / "big.hex", ":0100800041BE\n");
+    WriteFile(dir / "bad.hex", ":01000000ZZBE\n");
+    struct TRow {
+        std::string Input;
+        std::string Output;
+        std::string Message;
+    };
+    const TRow rows[] = {
+        {dir / "big.hex", dir / "rom.vhd", "Memory size 128 bytes is too small. Max addr is 128.\n"},
+        {dir / "none.hex", dir / "rom.vhd",
+         "The file \"" + dir / "none.hex" + "\" not exists. Select the valid file name, please.\n"},
+        {dir / "bad.hex", dir / "rom.vhd", "''$ZZ'' is not a valid integer value\n"},
+        {dir / "big.hex", dir / "rom",
+         "Entity name \"\" is not a valid VHDL identifier. Choose another output file name.\n"},
+    };
+    for (const auto& row : rows) {
+        const TCliRun run = Run({row.Input, row.Output});
+        EXPECT_EQ(run.Exit, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, row.Message);
+        EXPECT_FALSE(std::filesystem::exists(row.Output));
+    }
+}
+
+TEST_F(Cli, UsageHelpAndVersion)
+{
+    const TCliRun help = Run({"--help"});
+    EXPECT_EQ(help.Exit, 0);
+    EXPECT_NE(help.Out.find("Usage: romwright-cli [--size SIZE] INPUT OUTPUT"), std::string::npos);
+    const TCliRun version = Run({"--version"});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out.rfind("romwright-cli ", 0), 0u);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"a.hex"}, {"a.hex", "b.vhd", "c"}, {"--size", "64", "a.hex", "b.vhd"},
+             {"--size", "3k", "a.hex", "b.vhd"}, {"a.hex", "b.vhd", "--size"}, {"--fast", "a.hex", "b.vhd"}}) {
+        const TCliRun run = Run(args);
+        EXPECT_EQ(run.Exit, 2);
+        EXPECT_NE(run.Err.find("Usage: romwright-cli"), std::string::npos);
+        EXPECT_EQ(run.Out, "");
+    }
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: the tests
+# in a release build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded run of every fuzz target.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+bash "$root/tools/deps.sh"
+
+export QT_QPA_PLATFORM=offscreen
+
+echo "== release build and tests"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DROMWRIGHT_BUILD_BENCH=ON >/dev/null
+cmake --build "$root/build" --parallel "$jobs"
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
+
+echo "== sanitizer build and tests"
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DROMWRIGHT_SANITIZE=ON >/dev/null
+cmake --build "$root/build-asan" --parallel "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
+
+if [ -x "$root/fuzz/run.sh" ]; then
+  echo "== fuzz targets"
+  bash "$root/fuzz/run.sh" "${FUZZ_SECONDS:-60}"
+fi
