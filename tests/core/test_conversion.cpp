@@ -133,7 +133,7 @@ TEST_F(Conversion, LineEndsAndEndOfInput)
         EXPECT_EQ(run.Result.Text, "Done! Max used addr is 1 (dec), memory size is 128 bytes.") << hex;
         EXPECT_EQ(run.Output, expected) << hex;
         // Tiny blocks and chunks walk the piecewise paths with the same result.
-        const TRun small = Run(hex, 0, "rom.vhd", TRunTuning{3, 4});
+        const TRun small = Run(hex, 0, "rom.vhd", TRunTuning{3, 4, {}});
         EXPECT_EQ(small.Output, expected) << hex;
     }
     // CR alone is no line end: the records run into one another.
@@ -277,6 +277,12 @@ TEST_F(Conversion, ReplacesTheOutputKeepingModeAndLinks)
     struct stat st {};
     ASSERT_EQ(::stat((dir / "target.vhd").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A link to a file not made yet makes that file.
+    std::filesystem::create_symlink("fresh.vhd", dir / "boot.vhd");
+    EXPECT_EQ(Run(":0100000041BE\n", 0, "boot.vhd").Result.Outcome, TRunOutcome::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "boot.vhd"));
+    EXPECT_EQ(ReadFile(dir / "fresh.vhd"), RomWith(Branch(0, 65), 7, "boot"));
 }
 
 TEST_F(Conversion, InputThatIsNoRegularFileDoesNotHang)

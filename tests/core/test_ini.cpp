@@ -1,1 +1,387 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "temp_dir.hpp"
+
+#include "romwright/common.hpp"
+#include "romwright/errors.hpp"
+#include "romwright/ini_file.hpp"
+
+namespace fs = std::filesystem;
+using namespace romwright;
+
+namespace {
+
+constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
+
+using test::ReadFile;
+using test::WriteFile;
+
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    test::TTempDir dir;
+    const std::string path = dir / "romwright.ini";
+};
+
+// --- Integer rules -----------------------------------------------------------
+
+TEST(IniStrToInt, FollowsTheSettingsFileRules)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> expected;
+    } cases[] = {
+        {"3", 3}, {"+3", 3}, {"0x3", 3}, {"0X3", 3}, {"$3", 3}, {"x3", 3}, {"X3", 3},
+        {"   3", 3}, {"0003", 3}, {"8", 8}, {"9", 9}, {"-1", -1}, {"-5", -5}, {"0", 0},
+        {"abc", {}}, {"3a", {}}, {"0x", {}}, {"$", {}}, {"x", {}}, {"", {}}, {"   ", {}},
+        {"3 ", {}}, {"\t3", {}}, {"- 3", {}}, {"+-3", {}}, {"--3", {}}, {"$-3", {}},
+        {"0x 3", {}}, {"3.0", {}}, {"0b1", {}}, {"$3g", {}},
+        {"2147483647", Int32Max}, {"-2147483648", Int32Min},
+        {"2147483648", {}}, {"-2147483649", {}}, {"99999999999999999999", {}},
+        {"$FFFFFFFF", -1}, {"0xffffffff", -1}, {"$7fffffff", Int32Max}, {"$80000000", Int32Min},
+        {"-$1", -1}, {"-$FFFFFFFF", 1}, {"-$80000000", Int32Min}, {"+$A", 10},
+        {"$000000000001", 1}, {"$0FFFFFFFF", -1}, {"$100000000", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IniStrToInt(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST_F(IniFileTest, ReadIntegerGivesTheDefaultForTextThatDoesNotConvert)
+{
+    WriteFile(path, "[Layout]\nA=0x3\nB=3a\nC=\nD = -5 \n");
+    EXPECT_EQ(TIniFile(path).ReadInteger("Layout", "A", 7), 3);
+    EXPECT_EQ(TIniFile(path).ReadInteger("Layout", "B", 7), 7);
+    EXPECT_EQ(TIniFile(path).ReadInteger("Layout", "C", 7), 7);
+    EXPECT_EQ(TIniFile(path).ReadInteger("Layout", "D", 7), -5);
+    EXPECT_EQ(TIniFile(path).ReadInteger("Layout", "Missing", 7), 7);
+}
+
+// --- Reading -----------------------------------------------------------------
+
+TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefaultButAnEmptyValueIsEmpty)
+{
+    EXPECT_EQ(TIniFile(path).ReadString("Layout", "HexFileName", "dflt"), "dflt");
+    EXPECT_EQ(TIniFile(path).ReadInteger("Layout", "MemorySize", 4), 4);
+
+    WriteFile(path, "[Other]\nHexFileName=wrong section\n[Layout]\nHexFileName=\nMemorySize=\n");
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Layout", "HexFileName", "dflt"), "");
+    EXPECT_EQ(ini.ReadString("Layout", "VHDLFileName", "dflt"), "dflt");
+    EXPECT_EQ(ini.ReadString("Missing", "HexFileName", "dflt"), "dflt");
+    EXPECT_EQ(ini.ReadInteger("Layout", "MemorySize", 4), 4);
+}
+
+TEST_F(IniFileTest, AFolderInPlaceOfTheFileReadsAsMissing)
+{
+    fs::create_directory(path);
+    EXPECT_EQ(TIniFile(path).ReadString("Layout", "HexFileName", "dflt"), "dflt");
+}
+
+TEST_F(IniFileTest, LongValuesAreCutTo2047CharactersNeverInsideOne)
+{
+    TIniFile ini(path);
+    const std::string ascii = std::string(2000, 'a') + std::string(1000, 'b');
+    ini.WriteString("Layout", "HexFileName", ascii);
+    EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), ascii.substr(0, IniMaxValueLength));
+    ini.WriteString("Layout", "HexFileName", ascii.substr(0, IniMaxValueLength));
+    EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), ascii.substr(0, IniMaxValueLength));
+
+    std::string wide;
+    for (int i = 0; i < 3000; ++i) wide += "\xC3\xA9"; // é
+    ini.WriteString("Layout", "HexFileName", wide);
+    EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), wide.substr(0, 2 * IniMaxValueLength));
+}
+
+TEST_F(IniFileTest, ReadsAHandWrittenFileOfTheSimpleForm)
+{
+    for (const std::string eol : {"\n", "\r\n"}) {
+        for (const bool finalEol : {true, false}) {
+            WriteFile(path, "[Layout]" + eol + "HexFileName=C:\\x\\a.hex" + eol +
+                                 "VHDLFileName=C:\\new\\rom.vhd" + eol + "MemorySize=3" +
+                                 (finalEol ? eol : ""));
+            const TIniFile ini(path);
+            SCOPED_TRACE(testing::Message() << "CR LF: " << (eol.size() == 2) << ", final: " << finalEol);
+            EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), "C:\\x\\a.hex");
+            EXPECT_EQ(ini.ReadString("Layout", "VHDLFileName", ""), "C:\\new\\rom.vhd");
+            EXPECT_EQ(ini.ReadInteger("Layout", "MemorySize", 0), 3);
+        }
+    }
+}
+
+TEST(IniLookup, AcceptsTheLooserFormsPeopleWriteByHand)
+{
+    const std::string text = "\xEF\xBB\xBF[ LAYOUT ]\r\n"
+                             "; a comment = not a key\r\n"
+                             "  hexfilename  =  C:\\a b.hex  \r\n"
+                             "VhdlFileName=\"C:\\quoted.vhd\"\r\n"
+                             "memorysize=\t8\t\r\n";
+    EXPECT_EQ(IniLookup(text, "Layout", "HexFileName"), "C:\\a b.hex");
+    EXPECT_EQ(IniLookup(text, "layout", "VHDLFileName"), "C:\\quoted.vhd");
+    EXPECT_EQ(IniLookup(text, "Layout", "MemorySize"), "8");
+    EXPECT_EQ(IniLookup(text, "Layout", "; a comment"), std::nullopt);
+    EXPECT_EQ(IniLookup("HexFileName=outside any section\n", "Layout", "HexFileName"), std::nullopt);
+}
+
+TEST(IniLookup, TakesTheFirstOfDuplicateSectionsAndKeys)
+{
+    const std::string text = "[Layout]\nA=1\nA=2\n[Other]\nB=x\n[layout]\nA=3\nB=4\n";
+    EXPECT_EQ(IniLookup(text, "Layout", "A"), "1");
+    EXPECT_EQ(IniLookup(text, "Layout", "B"), "4");
+}
+
+// --- Writing -----------------------------------------------------------------
+
+TEST_F(IniFileTest, ASaveFromNothingWritesTheSectionAndKeysInOrder)
+{
+    {
+        TIniFile ini(path);
+        ini.WriteString("Layout", "HexFileName", "Select HEX File Name");
+        ini.WriteString("Layout", "VHDLFileName", "Set VHDL File Name");
+        ini.WriteInteger("Layout", "MemorySize", 0);
+    }
+    EXPECT_EQ(ReadFile(path), "[Layout]\nHexFileName=Select HEX File Name\n"
+                               "VHDLFileName=Set VHDL File Name\nMemorySize=0\n");
+
+    TIniFile ini(path);
+    ini.WriteString("Layout", "HexFileName", "C:\\x\\a.hex");
+    ini.WriteString("Layout", "VHDLFileName", "C:\\x\\a.vhd");
+    ini.WriteInteger("Layout", "MemorySize", -1);
+    EXPECT_EQ(ReadFile(path), "[Layout]\nHexFileName=C:\\x\\a.hex\nVHDLFileName=C:\\x\\a.vhd\nMemorySize=-1\n");
+}
+
+TEST_F(IniFileTest, AWriteKeepsEverythingElseByteForByte)
+{
+    WriteFile(path, "; settings\r\n"
+                     "[Other]\r\n"
+                     "HexFileName=keep me\r\n"
+                     "\r\n"
+                     "[LAYOUT]\r\n"
+                     "hexfilename = old value\r\n"
+                     "Extra=1\r\n"
+                     "\r\n"
+                     "; about Tail\r\n"
+                     "[Tail]\r\n"
+                     "x=y");
+    TIniFile ini(path);
+    ini.WriteString("Layout", "HexFileName", "new");
+    ini.WriteString("Layout", "VHDLFileName", "v");
+    ini.WriteInteger("Layout", "MemorySize", 5);
+    EXPECT_EQ(ReadFile(path), "; settings\r\n"
+                               "[Other]\r\n"
+                               "HexFileName=keep me\r\n"
+                               "\r\n"
+                               "[LAYOUT]\r\n"
+                               "hexfilename = new\r\n"
+                               "Extra=1\r\n"
+                               "VHDLFileName=v\r\n"
+                               "MemorySize=5\r\n"
+                               "\r\n"
+                               "; about Tail\r\n"
+                               "[Tail]\r\n"
+                               "x=y");
+}
+
+TEST(IniReplace, PlacesKeysAndSections)
+{
+    const struct {
+        const char* before;
+        const char* section;
+        const char* after;
+    } cases[] = {
+        {"", "Layout", "[Layout]\nK=v\n"},
+        {"\xEF\xBB\xBF", "Layout", "\xEF\xBB\xBF[Layout]\nK=v\n"},
+        {"[Other]\nk=1", "Layout", "[Other]\nk=1\n\n[Layout]\nK=v\n"},
+        {"[Other]\r\nk=1\r\n\r\n", "Layout", "[Other]\r\nk=1\r\n\r\n[Layout]\r\nK=v\r\n"},
+        {"[Layout]", "Layout", "[Layout]\nK=v\n"},
+        {"[Layout]\nA=1", "Layout", "[Layout]\nA=1\nK=v\n"},
+        {"[Layout]\n\n[Next]\n", "Layout", "[Layout]\nK=v\n\n[Next]\n"},
+        {"[Layout]\nA=1\n; trailing note\n\n", "Layout", "[Layout]\nA=1\nK=v\n; trailing note\n\n"},
+        {"[Layout]\nk = old  \n", "Layout", "[Layout]\nk = v\n"},
+        {"[Layout]\nK=\nA=1\n", "Layout", "[Layout]\nK=v\nA=1\n"},
+        {"[Layout]\nK=1\nK=2\n", "Layout", "[Layout]\nK=v\nK=2\n"},
+        {"[Layout]\nA=1\n[Layout]\nB=2\n", "Layout", "[Layout]\nA=1\nK=v\n[Layout]\nB=2\n"},
+        {"[Layout]\nA=1\n[Layout]\nK=2\n", "Layout", "[Layout]\nA=1\n[Layout]\nK=v\n"},
+        {"[Layout]\nA=1\n[Other]\nK=2\n", "Layout", "[Layout]\nA=1\nK=v\n[Other]\nK=2\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string after = IniReplace(c.before, c.section, "K", "v");
+        EXPECT_EQ(after, c.after) << "before: \"" << c.before << '"';
+        EXPECT_EQ(IniLookup(after, c.section, "K"), "v");
+    }
+}
+
+TEST(IniReplace, RefusesNamesThatWouldNotReadBack)
+{
+    for (const char* section : {"", " Layout", "Lay]out", "Lay\nout"})
+        EXPECT_THROW(IniReplace("", section, "K", "v"), std::invalid_argument) << section;
+    for (const char* key : {"", "K ", "K=1", ";K", "#K", "[K]", "K\r"})
+        EXPECT_THROW(IniReplace("", "Layout", key, "v"), std::invalid_argument) << key;
+}
+
+// --- Stored form ---------------------------------------------------------------
+
+TEST_F(IniFileTest, EveryValueRoundTripsWithoutAddingLines)
+{
+    const std::string values[] = {
+        "C:\\designs\\rom.hex", "C:\\new\\rom.hex", "\\\\server\\share\\a.hex", "a\\nb", "a\\rb",
+        "\\", "\\\\", "ends with \\", "line1\nline2", "a\r\nb", "\r", "\n", "\n\n",
+        "\n[Layout]\nMemorySize=7", "x\\\nn", "  leading", "trailing  ", " ", "\t", " \t ",
+        "a=b", "=", "[Layout]", ";comment", "#hash", "\"quoted\"", "\"", "\"\"", "\" x",
+        "@", "@\"", "@\"x\"", "@\"a\nb\"", "@\"\\n\"", "", "ümlaut é 日本.hex", "\xFF\xFE\x80",
+        std::string("nul\0inside", 10),
+    };
+    for (const std::string& value : values) {
+        fs::remove(path);
+        TIniFile ini(path);
+        ini.WriteString("Layout", "HexFileName", value);
+        ini.WriteString("Layout", "VHDLFileName", value);
+        ini.WriteInteger("Layout", "MemorySize", 3);
+        ini.WriteString("Layout", "HexFileName", value); // the replace path too
+
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4) << bytes;
+        EXPECT_EQ(bytes.find('\r'), std::string::npos) << bytes;
+        EXPECT_EQ(ini.ReadString("Layout", "HexFileName", "dflt"), value) << bytes;
+        EXPECT_EQ(ini.ReadString("Layout", "VHDLFileName", "dflt"), value) << bytes;
+        EXPECT_EQ(ini.ReadInteger("Layout", "MemorySize", 0), 3) << bytes;
+    }
+}
+
+TEST(IniReplace, StoresPathsAsTypedAndEscapesOnlyWhereNeeded)
+{
+    const struct {
+        const char* value;
+        const char* stored;
+    } cases[] = {
+        {"C:\\designs\\rom.hex", "C:\\designs\\rom.hex"},
+        {"/home/me/a b/rom.hex", "/home/me/a b/rom.hex"},
+        {" C:\\a\\ ", "\" C:\\a\\ \""},
+        {"\"q\"", "\"\"q\"\""},
+        {"C:\\a\nb", "@\"C:\\\\a\\nb\""},
+        {"@\"x", "@\"@\"x\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IniReplace("", "Layout", "K", c.value), std::string("[Layout]\nK=") + c.stored + "\n");
+}
+
+// --- The file on disk ----------------------------------------------------------
+
+TEST_F(IniFileTest, AWriteThatCannotReplaceTheFileThrowsAndLeavesNothingBehind)
+{
+    fs::create_directory(path);
+    WriteFile(dir / "romwright.ini/inside", "x");
+    const std::string noFolder = dir / "missing/romwright.ini";
+    for (const std::string& target : {path, noFolder}) {
+        TIniFile ini(target);
+        try {
+            ini.WriteString("Layout", "HexFileName", "a");
+            ADD_FAILURE() << "no exception for " << target;
+        } catch (const EIniFileException& e) {
+            EXPECT_STREQ(e.what(), ("Unable to write to " + target).c_str());
+        }
+        EXPECT_THROW(ini.WriteInteger("Layout", "MemorySize", 1), EIniFileException);
+    }
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
+    EXPECT_EQ(ReadFile(dir / "romwright.ini/inside"), "x");
+}
+
+// Root may write anywhere; acting as nobody shows what a read-only file does.
+class AsUnprivilegedUser {
+public:
+    AsUnprivilegedUser() : wasRoot_(::geteuid() == 0) { dropped_ = !wasRoot_ || ::seteuid(65534) == 0; }
+    ~AsUnprivilegedUser()
+    {
+        if (wasRoot_ && dropped_ && ::seteuid(0) != 0) std::abort();
+    }
+    AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
+    AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
+    bool Ok() const { return dropped_; }
+
+private:
+    bool wasRoot_;
+    bool dropped_;
+};
+
+TEST_F(IniFileTest, AReadOnlyFileIsLeftUnchangedEvenInAWritableFolder)
+{
+    const std::string before = "[Layout]\nMemorySize=1\n";
+    WriteFile(path, before);
+    fs::permissions(path, fs::perms(0444));
+    fs::permissions(dir.Path(), fs::perms::all);
+    {
+        AsUnprivilegedUser user;
+        if (!user.Ok()) GTEST_SKIP() << "cannot act as an unprivileged user";
+        try {
+            TIniFile(path).WriteInteger("Layout", "MemorySize", 2);
+            ADD_FAILURE() << "no exception";
+        } catch (const EIniFileException& e) {
+            EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
+        }
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
+}
+
+TEST_F(IniFileTest, AWriteKeepsPermissionsAndWritesThroughALink)
+{
+    const mode_t oldMask = ::umask(022);
+    TIniFile(path).WriteInteger("Layout", "MemorySize", 1);
+    ::umask(oldMask);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+
+    fs::permissions(path, fs::perms(0640));
+    TIniFile(path).WriteInteger("Layout", "MemorySize", 2);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+
+    const std::string link = dir / "link.ini";
+    fs::create_symlink(path, link);
+    TIniFile(link).WriteInteger("Layout", "MemorySize", 3);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(path), "[Layout]\nMemorySize=3\n");
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"link.ini", "romwright.ini"}));
+}
+
+// --- Settings path -------------------------------------------------------------
+
+TEST(IniFileName, SitsBesideTheExecutable)
+{
+#ifdef _WIN32
+    EXPECT_EQ(IniFileNameForExe("D:\\bin\\prog.exe"), "D:\\bin\\prog.ini");
+    EXPECT_EQ(IniFileNameForExe("PROG.EXE"), "PROG.ini");
+    EXPECT_EQ(IniFileNameForExe("D:\\bin\\conv"), "D:\\bin\\.ini");
+    EXPECT_EQ(IniFileNameForExe("abc"), ".ini");
+#else
+    EXPECT_EQ(IniFileNameForExe("/usr/bin/romwright"), "/usr/bin/romwright.ini");
+    EXPECT_EQ(IniFileNameForExe("/opt/rom wright/app.exe"), "/opt/rom wright/app.exe.ini");
+#endif
+}
+
+TEST(IniFileName, IsTheRunningExecutablesOwnPathPlusIni)
+{
+    const std::string ini = GetIniFileName();
+    ASSERT_TRUE(ini.ends_with(".ini")) << ini;
+    const std::string exe = ini.substr(0, ini.size() - 4);
+    EXPECT_TRUE(fs::path(exe).is_absolute()) << exe;
+    EXPECT_TRUE(fs::equivalent(exe, testing::internal::GetArgvs().at(0))) << exe;
+}
+
+} // namespace

@@ -31,7 +31,7 @@ std::string_view WithoutCR(std::string_view text, std::string& scratch)
 // Hands every line of the input to the decoder. The input is read in blocks;
 // a line that runs across a block boundary is decoded piecewise, so no line
 // length costs more than a block of memory.
-void DecodeInput(TInputFile& input, THexDecoder& decoder, std::size_t blockSize)
+void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decoder, std::size_t blockSize)
 {
     const auto block = std::make_unique<char[]>(blockSize);
     std::string scratch;
@@ -41,6 +41,10 @@ void DecodeInput(TInputFile& input, THexDecoder& decoder, std::size_t blockSize)
         if (n == 0) break;
         const char* z = static_cast<const char*>(std::memchr(block.get(), CtrlZ, n));
         if (z != nullptr) n = static_cast<std::size_t>(z - block.get());
+        // No HEX text holds NUL; UTF-16 and binary files do, and would
+        // otherwise pass as an input without data records.
+        if (std::memchr(block.get(), '\0', n) != nullptr)
+            throw ERomwrightError("The file \"" + path + "\" is not 8-bit text: it holds NUL bytes");
 
         const char* p = block.get();
         const char* const end = block.get() + n;
@@ -108,6 +112,7 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
                                         " is the input file. Choose another output file name"};
 
     try {
+        if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
         TInputFile input(inputPath);
         const TMemorySize size = MemorySizeFromIndex(memorySizeIndex);
 
@@ -118,7 +123,7 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 
         THexDecoder decoder(vhdlLines, size.MemorySizeBytes);
         decoder.LongLineChunk = tuning.LongLineChunk;
-        DecodeInput(input, decoder, tuning.ReadBlock);
+        DecodeInput(input, inputPath, decoder, tuning.ReadBlock);
 
         if (decoder.MaxAddr > size.MemorySizeBytes - 1)
             return {TRunOutcome::TooSmall, "Memory size " + std::to_string(size.MemorySizeBytes) +

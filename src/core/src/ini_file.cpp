@@ -1,1 +1,371 @@
-// placeholder
+#include "romwright/ini_file.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "romwright/errors.hpp"
+#include "romwright/platform.hpp"
+
+namespace romwright {
+
+namespace {
+
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
+constexpr std::string_view EscapedOpen = "@\"";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+enum class TLineKind { Blank, Comment, Section, Key, Other };
+
+struct TLine {
+    std::size_t begin = 0;      // first byte of the line in the text
+    std::size_t end = 0;        // end of its content, before CR LF or LF
+    std::size_t next = 0;       // start of the following line
+    bool terminated = false;    // has a line end of its own
+    TLineKind kind = TLineKind::Other;
+    std::string_view name;      // section or key name, trimmed
+    std::string_view rawValue;  // stored form of a key's value, trimmed
+    std::size_t valueBegin = 0; // where a key's stored value starts
+};
+
+TLine ClassifyLine(std::string_view text, TLine line)
+{
+    std::string_view s = text.substr(line.begin, line.end - line.begin);
+    if (line.begin == 0 && s.substr(0, Bom.size()) == Bom) s.remove_prefix(Bom.size());
+    const std::string_view t = Trim(s);
+    if (t.empty()) {
+        line.kind = TLineKind::Blank;
+    } else if (t.front() == ';' || t.front() == '#') {
+        line.kind = TLineKind::Comment;
+    } else if (t.front() == '[' && t.find(']') != std::string_view::npos) {
+        line.kind = TLineKind::Section;
+        line.name = Trim(t.substr(1, t.find(']') - 1));
+    } else if (const auto eq = s.find('='); eq != std::string_view::npos) {
+        line.kind = TLineKind::Key;
+        line.name = Trim(s.substr(0, eq));
+        const std::size_t valueOffset = static_cast<std::size_t>(s.data() - text.data()) + eq + 1;
+        line.rawValue = Trim(text.substr(valueOffset, line.end - valueOffset));
+        line.valueBegin = line.rawValue.empty()
+                              ? line.end
+                              : static_cast<std::size_t>(line.rawValue.data() - text.data());
+    }
+    return line;
+}
+
+std::vector<TLine> SplitLines(std::string_view text)
+{
+    std::vector<TLine> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        TLine line;
+        line.begin = pos;
+        const auto lf = text.find('\n', pos);
+        line.terminated = lf != std::string_view::npos;
+        line.next = line.terminated ? lf + 1 : text.size();
+        line.end = line.terminated ? lf : text.size();
+        if (line.end > line.begin && text[line.end - 1] == '\r') --line.end;
+        lines.push_back(ClassifyLine(text, line));
+        pos = line.next;
+    }
+    return lines;
+}
+
+// The first key of that name in any section of that name, so that reads and
+// writes agree on which of several duplicates is meant.
+const TLine* FindKey(const std::vector<TLine>& lines, std::string_view section,
+                     std::string_view key)
+{
+    bool inSection = false;
+    for (const TLine& line : lines) {
+        if (line.kind == TLineKind::Section)
+            inSection = SameName(line.name, section);
+        else if (inSection && line.kind == TLineKind::Key && SameName(line.name, key))
+            return &line;
+    }
+    return nullptr;
+}
+
+std::string LineEndOf(std::string_view text)
+{
+    const auto lf = text.find('\n');
+    return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+bool NeedsQuotes(std::string_view value)
+{
+    if (value.empty()) return false;
+    return IsBlank(value.front()) || IsBlank(value.back()) ||
+           (value.size() >= 2 && value.front() == '"' && value.back() == '"');
+}
+
+std::string EncodeValue(std::string_view value)
+{
+    if (value.find_first_of("\r\n") != std::string_view::npos ||
+        value.substr(0, EscapedOpen.size()) == EscapedOpen) {
+        std::string out(EscapedOpen);
+        for (const char c : value) {
+            if (c == '\\')
+                out += "\\\\";
+            else if (c == '\n')
+                out += "\\n";
+            else if (c == '\r')
+                out += "\\r";
+            else
+                out += c;
+        }
+        out += '"';
+        return out;
+    }
+    if (NeedsQuotes(value)) return "\"" + std::string(value) + "\"";
+    return std::string(value);
+}
+
+std::string DecodeValue(std::string_view stored)
+{
+    if (stored.size() > EscapedOpen.size() && stored.substr(0, EscapedOpen.size()) == EscapedOpen &&
+        stored.back() == '"') {
+        const std::string_view body = stored.substr(2, stored.size() - 3);
+        std::string out;
+        out.reserve(body.size());
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            const char next = i + 1 < body.size() ? body[i + 1] : '\0';
+            if (body[i] == '\\' && (next == '\\' || next == 'n' || next == 'r')) {
+                out += next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
+                ++i;
+            } else {
+                out += body[i];
+            }
+        }
+        return out;
+    }
+    if (stored.size() >= 2 && stored.front() == '"' && stored.back() == '"')
+        return std::string(stored.substr(1, stored.size() - 2));
+    return std::string(stored);
+}
+
+// Names are the program's own; one that could not be read back as written
+// would silently add a new key or section on every save.
+void CheckNames(std::string_view section, std::string_view key)
+{
+    const auto bad = [](std::string_view name) {
+        return name.empty() || name.find_first_of("\r\n") != std::string_view::npos ||
+               IsBlank(name.front()) || IsBlank(name.back());
+    };
+    if (bad(section) || section.find(']') != std::string_view::npos)
+        throw std::invalid_argument("bad INI section name");
+    if (bad(key) || key.find('=') != std::string_view::npos || key.front() == ';' ||
+        key.front() == '#' || key.front() == '[')
+        throw std::invalid_argument("bad INI key name");
+}
+
+// At most IniMaxValueLength UTF-8 characters, never splitting one.
+std::string CutToMaxLength(std::string text)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++characters > IniMaxValueLength) {
+            text.resize(i);
+            break;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    try {
+        TInputFile file(path);
+        std::string content;
+        char buffer[16384];
+        while (const std::size_t n = file.Read(buffer, sizeof buffer)) content.append(buffer, n);
+        return content;
+    } catch (const ERomwrightError&) {
+        return std::nullopt;
+    }
+}
+
+std::filesystem::path PathFromUtf8(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+} // namespace
+
+std::optional<std::string> IniLookup(std::string_view content, std::string_view section,
+                                     std::string_view key)
+{
+    const std::vector<TLine> lines = SplitLines(content);
+    const TLine* found = FindKey(lines, section, key);
+    if (found == nullptr) return std::nullopt;
+    return DecodeValue(found->rawValue);
+}
+
+std::string IniReplace(std::string_view content, std::string_view section, std::string_view key,
+                       std::string_view value)
+{
+    CheckNames(section, key);
+    const std::vector<TLine> lines = SplitLines(content);
+    const std::string stored = EncodeValue(value);
+
+    if (const TLine* found = FindKey(lines, section, key)) {
+        std::string out(content.substr(0, found->valueBegin));
+        out += stored;
+        out += content.substr(found->end);
+        return out;
+    }
+
+    const std::string eol = LineEndOf(content);
+    const std::string keyLine = std::string(key) + "=" + stored + eol;
+
+    // A new key goes after the section's last line that is neither blank nor a
+    // comment, so blank lines and comments before the next section stay there.
+    const TLine* last = nullptr;
+    bool inSection = false;
+    for (const TLine& line : lines) {
+        if (line.kind == TLineKind::Section) {
+            if (last != nullptr) break;
+            inSection = SameName(line.name, section);
+        }
+        if (inSection && line.kind != TLineKind::Blank && line.kind != TLineKind::Comment)
+            last = &line;
+    }
+    if (last != nullptr) {
+        std::string out(content.substr(0, last->next));
+        if (!last->terminated) out += eol;
+        out += keyLine;
+        out += content.substr(last->next);
+        return out;
+    }
+
+    std::string out(content);
+    if (!lines.empty()) {
+        const TLine& tail = lines.back();
+        const bool onlyBom = tail.begin == 0 && content.substr(0, tail.end) == Bom;
+        if (!tail.terminated && tail.end > tail.begin && !onlyBom) out += eol;
+        if (tail.kind != TLineKind::Blank) out += eol; // a blank line between sections
+    }
+    out += "[" + std::string(section) + "]" + eol + keyLine;
+    return out;
+}
+
+std::optional<std::int32_t> IniStrToInt(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::string_view rest = text.substr(i);
+
+    std::size_t digitsAt = std::string_view::npos;
+    if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X'))
+        digitsAt = 1;
+    else if (rest.starts_with("0x") || rest.starts_with("0X"))
+        digitsAt = 2;
+
+    if (digitsAt != std::string_view::npos) {
+        const std::string_view digits = rest.substr(digitsAt);
+        if (digits.empty()) return std::nullopt;
+        std::uint32_t pattern = 0;
+        int significant = 0;
+        for (const char c : digits) {
+            int d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return std::nullopt;
+            if (significant > 0 || d != 0) ++significant;
+            if (significant > 8) return std::nullopt;
+            pattern = pattern << 4 | static_cast<std::uint32_t>(d);
+        }
+        // Two's complement: negating the pattern in unsigned arithmetic is what
+        // a 32-bit "-" does, also for 80000000.
+        return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+    }
+
+    if (rest.empty()) return std::nullopt;
+    constexpr std::int64_t Limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (const char c : rest) {
+        if (c < '0' || c > '9') return std::nullopt;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > Limit) return std::nullopt;
+    }
+    if (!negative && magnitude == Limit) return std::nullopt;
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const
+{
+    std::optional<std::string> value;
+    if (const auto content = ReadWholeFile(fileName_)) value = IniLookup(*content, section, key);
+    return CutToMaxLength(value ? std::move(*value) : std::string(defaultValue));
+}
+
+std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
+                                   std::int32_t defaultValue) const
+{
+    return IniStrToInt(ReadString(section, key, "")).value_or(defaultValue);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    const std::string failure = "Unable to write to " + fileName_;
+    const std::filesystem::path path = PathFromUtf8(fileName_);
+
+    std::string content;
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::regular) {
+        auto existing = ReadWholeFile(fileName_);
+        if (!existing) throw EIniFileException(failure);
+        // The rename below would replace even a read-only file; refuse it as
+        // the system's own profile writer does.
+        if (!std::ofstream(path, std::ios::binary | std::ios::app)) throw EIniFileException(failure);
+        content = std::move(*existing);
+    } else if (type != std::filesystem::file_type::not_found) {
+        throw EIniFileException(failure);
+    }
+
+    const std::string updated = IniReplace(content, section, key, value);
+    try {
+        WriteFileAtomically(fileName_, updated, failure, failure);
+    } catch (const ERomwrightError&) {
+        throw EIniFileException(failure);
+    }
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+} // namespace romwright

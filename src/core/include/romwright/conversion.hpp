@@ -1,7 +1,9 @@
 #pragma once
 // One conversion run: from an input path, an output path and a memory size
 // index to one outcome, with the text the user is shown.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace romwright {
@@ -38,10 +40,13 @@ std::string ExtractEntityName(const std::string& outputPath);
 TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                          int memorySizeIndex, bool& resultFontToggle);
 
-// Tuning for tests: the size of the read buffer and of a long line's chunk.
+// Tuning for tests: the size of the read buffer and of a long line's chunk,
+// and a step run between the input's existence test and its opening, where
+// the input can be made to vanish.
 struct TRunTuning {
     std::size_t ReadBlock = 1 << 20;
     std::size_t LongLineChunk = 1 << 16;
+    std::function<void()> AfterExistenceTest;
 };
 TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                          int memorySizeIndex, bool& resultFontToggle, const TRunTuning& tuning);
