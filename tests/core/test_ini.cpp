@@ -212,6 +212,7 @@ TEST(IniReplace, PlacesKeysAndSections)
         {"[Other]\nk=1", "Layout", "[Other]\nk=1\n\n[Layout]\nK=v\n"},
         {"[Other]\r\nk=1\r\n\r\n", "Layout", "[Other]\r\nk=1\r\n\r\n[Layout]\r\nK=v\r\n"},
         {"[Layout]", "Layout", "[Layout]\nK=v\n"},
+        {"[Other]\nk=1\n\r", "Layout", "[Other]\nk=1\n\r\n[Layout]\nK=v\n"},
         {"[Layout]\nA=1", "Layout", "[Layout]\nA=1\nK=v\n"},
         {"[Layout]\n\n[Next]\n", "Layout", "[Layout]\nK=v\n\n[Next]\n"},
         {"[Layout]\nA=1\n; trailing note\n\n", "Layout", "[Layout]\nA=1\nK=v\n; trailing note\n\n"},

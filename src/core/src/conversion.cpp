@@ -33,18 +33,16 @@ std::string_view WithoutCR(std::string_view text, std::string& scratch)
 // length costs more than a block of memory.
 void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decoder, std::size_t blockSize)
 {
-    const auto block = std::make_unique<char[]>(blockSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     std::string scratch;
     bool pieceOpen = false;
+    bool sawNul = false;
     for (;;) {
         std::size_t n = input.Read(block.get(), blockSize);
         if (n == 0) break;
         const char* z = static_cast<const char*>(std::memchr(block.get(), CtrlZ, n));
         if (z != nullptr) n = static_cast<std::size_t>(z - block.get());
-        // No HEX text holds NUL; UTF-16 and binary files do, and would
-        // otherwise pass as an input without data records.
-        if (std::memchr(block.get(), '\0', n) != nullptr)
-            throw ERomwrightError("The file \"" + path + "\" is not 8-bit text: it holds NUL bytes");
+        sawNul = sawNul || std::memchr(block.get(), '\0', n) != nullptr;
 
         const char* p = block.get();
         const char* const end = block.get() + n;
@@ -71,6 +69,10 @@ void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decode
         if (z != nullptr) break; // Ctrl-Z ends the line and the input
     }
     if (pieceOpen) decoder.EndLine();
+    // No HEX text holds NUL; UTF-16 and binary files do, and would otherwise
+    // pass as an input without data records. Told after the whole input so
+    // that the outcome does not depend on where the read blocks end.
+    if (sawNul) throw ERomwrightError("The file \"" + path + "\" is not 8-bit text: it holds NUL bytes");
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -117,8 +119,6 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
         const TMemorySize size = MemorySizeFromIndex(memorySizeIndex);
 
         TVhdlLines vhdlLines;
-        // Head, one branch per memory cell at most, and tail.
-        vhdlLines.Reserve(std::size_t(3000) + std::size_t(16) * std::size_t(size.MemorySizeBytes));
         AppendHead(vhdlLines, entityName, size.AddrSize);
 
         THexDecoder decoder(vhdlLines, size.MemorySizeBytes);

@@ -262,8 +262,10 @@ std::string IniReplace(std::string_view content, std::string_view section, std::
     std::string out(content);
     if (!lines.empty()) {
         const TLine& tail = lines.back();
-        const bool onlyBom = tail.begin == 0 && content.substr(0, tail.end) == Bom;
-        if (!tail.terminated && tail.end > tail.begin && !onlyBom) out += eol;
+        // A last line without its line end gets one, even when all it holds
+        // is a CR, so that the new section starts a line of its own.
+        const bool onlyBom = tail.begin == 0 && content.substr(0, tail.next) == Bom;
+        if (!tail.terminated && !onlyBom) out += eol;
         if (tail.kind != TLineKind::Blank) out += eol; // a blank line between sections
     }
     out += "[" + std::string(section) + "]" + eol + keyLine;

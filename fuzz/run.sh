@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
+# for a bounded time: fuzz/run.sh [SECONDS_PER_TARGET]. A finding fails.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+build="$root/build-fuzz"
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DROMWRIGHT_BUILD_GUI=OFF -DBUILD_TESTING=OFF -DROMWRIGHT_SANITIZE=ON -DROMWRIGHT_BUILD_FUZZ=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target fuzz_hex_line fuzz_conversion fuzz_ini
+
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for target in hex_line conversion ini; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus" "$build/findings/$target"
+  echo "-- fuzz_$target for ${seconds}s"
+  (cd "$build/findings/$target" &&
+    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+      -max_len=4096 -print_final_stats=1 "$corpus" "$root/fuzz/corpus/$target" 2>&1 |
+    grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==|SUMMARY|Done)" || true;
+    exit "${PIPESTATUS[0]}")
+done
