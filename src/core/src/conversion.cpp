@@ -1,5 +1,6 @@
 #include "romwright/conversion.hpp"
 
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -11,6 +12,10 @@
 #include "romwright/platform.hpp"
 #include "romwright/vhdl_layout.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace romwright {
 
 namespace {
@@ -20,12 +25,29 @@ constexpr char CtrlZ = 26;
 // Line bytes without CR: CR LF ends a line like LF, and a lone CR is dropped.
 std::string_view WithoutCR(std::string_view text, std::string& scratch)
 {
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (std::memchr(text.data(), '\r', text.size()) == nullptr) return text;
     scratch.clear();
     for (char c : text)
         if (c != '\r') scratch.push_back(c);
     return scratch;
+}
+
+// The first LF, CR, NUL or Ctrl-Z at or after p, or end: every byte that
+// needs a second look, found in one pass.
+const char* NextSpecial(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128(), sub = _mm_set1_epi8(CtrlZ);
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(c, nul), _mm_cmpeq_epi8(c, sub)));
+        if (const int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\n' || *p == '\r' || *p == '\0' || *p == CtrlZ) return p;
+    return end;
 }
 
 // Hands every line of the input to the decoder. The input is read in blocks;
@@ -35,38 +57,53 @@ void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decode
 {
     const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     std::string scratch;
-    bool pieceOpen = false;
+    bool pieceOpen = false; // a line runs on from the previous block
     bool sawNul = false;
-    for (;;) {
-        std::size_t n = input.Read(block.get(), blockSize);
+    bool endOfInput = false;
+    while (!endOfInput) {
+        const std::size_t n = input.Read(block.get(), blockSize);
         if (n == 0) break;
-        const char* z = static_cast<const char*>(std::memchr(block.get(), CtrlZ, n));
-        if (z != nullptr) n = static_cast<std::size_t>(z - block.get());
-        sawNul = sawNul || std::memchr(block.get(), '\0', n) != nullptr;
-
-        const char* p = block.get();
         const char* const end = block.get() + n;
-        while (p < end) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            if (lf == nullptr) {
-                if (!pieceOpen) {
-                    decoder.BeginLine();
-                    pieceOpen = true;
-                }
-                decoder.FeedLine(WithoutCR({p, static_cast<std::size_t>(end - p)}, scratch));
+        const char* lineStart = block.get();
+        const char* firstCR = nullptr;
+        for (const char* p = lineStart;;) {
+            const char* q = NextSpecial(p, end);
+            if (q != end && *q == '\r') {
+                if (firstCR == nullptr) firstCR = q;
+                p = q + 1;
+                continue;
+            }
+            if (q != end && *q == '\0') {
+                sawNul = true;
+                p = q + 1;
+                continue;
+            }
+            std::string_view text(lineStart, static_cast<std::size_t>(q - lineStart));
+            if (firstCR == q - 1)
+                text.remove_suffix(1); // CR LF, the common case
+            else if (firstCR != nullptr)
+                text = WithoutCR(text, scratch);
+            if (q == end) {
+                if (!pieceOpen) decoder.BeginLine();
+                pieceOpen = true;
+                decoder.FeedLine(text);
                 break;
             }
-            const std::string_view line = WithoutCR({p, static_cast<std::size_t>(lf - p)}, scratch);
+            // LF ends the line; Ctrl-Z ends the line and the input.
             if (pieceOpen) {
-                decoder.FeedLine(line);
+                decoder.FeedLine(text);
                 decoder.EndLine();
                 pieceOpen = false;
             } else {
-                decoder.ParseHexLine(line);
+                decoder.ParseHexLine(text);
             }
-            p = lf + 1;
+            if (*q == CtrlZ) {
+                endOfInput = true;
+                break;
+            }
+            lineStart = p = q + 1;
+            firstCR = nullptr;
         }
-        if (z != nullptr) break; // Ctrl-Z ends the line and the input
     }
     if (pieceOpen) decoder.EndLine();
     // No HEX text holds NUL; UTF-16 and binary files do, and would otherwise

@@ -7,6 +7,10 @@
 
 #include "romwright/errors.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace romwright {
 
 namespace {
@@ -28,6 +32,56 @@ constexpr THexTable Hex;
 inline unsigned HexOf(char c) { return Hex.value[static_cast<unsigned char>(c)]; }
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Turns count pairs of hexadecimal digits at p into bytes; false when any
+// character is no hexadecimal digit.
+bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), five = _mm_set1_epi8(5);
+    const __m128i lowerA = _mm_set1_epi8('a'), caseBit = _mm_set1_epi8(0x20), ten = _mm_set1_epi8(10);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    for (; k + 8 <= count; k += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k));
+        const __m128i digit = _mm_sub_epi8(c, zero);
+        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit);
+        const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, caseBit), lowerA);
+        const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
+        if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+        const __m128i nibble =
+            _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_andnot_si128(isDigit, _mm_add_epi8(letter, ten)));
+        // Each 16-bit lane holds a pair: high nibble in its low byte.
+        const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, lowByte), 4), _mm_srli_epi16(nibble, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(pair, pair));
+    }
+#endif
+    for (; k < count; ++k) {
+        const unsigned hi = HexOf(p[2 * k]);
+        const unsigned lo = HexOf(p[2 * k + 1]);
+        if ((hi | lo) > 15) return false;
+        out[k] = static_cast<unsigned char>(hi << 4 | lo);
+    }
+    return true;
+}
+
+// Every cell already holds the byte at its place (a cell without a value
+// holds -1, which equals no byte).
+bool SameValues(const std::int16_t* cells, const unsigned char* bytes, std::size_t count)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 8 <= count; k += 8) {
+        const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + k)), zero);
+        const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) != 0xFFFF) return false;
+    }
+#endif
+    for (; k < count; ++k)
+        if (cells[k] != bytes[k]) return false;
+    return true;
+}
 
 [[noreturn]] void ThrowNotAnInteger(std::string_view field)
 {
@@ -71,7 +125,6 @@ void THexDecoder::DecodeAddress(const char* field)
 
 void THexDecoder::Emit(std::int64_t addr, unsigned value)
 {
-    if (addr > MaxAddr) MaxAddr = addr;
     if (addr >= memorySizeBytes_) return; // too small anyway; keeping it would cost memory
     std::int16_t& cell = valueAt_[static_cast<std::size_t>(addr)];
     if (cell < 0) {
@@ -86,12 +139,31 @@ void THexDecoder::Emit(std::int64_t addr, unsigned value)
 
 void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
 {
-    for (std::size_t k = 0; k < pairs; ++k, p += 2) {
-        const unsigned hi = HexOf(p[0]);
-        const unsigned lo = HexOf(p[1]);
-        if ((hi | lo) > 15) ThrowNotAnInteger(std::string_view(p, 2));
-        Emit(CurrentAddr, hi << 4 | lo);
-        ++CurrentAddr;
+    unsigned char bytes[64];
+    while (pairs > 0) {
+        const std::size_t n = std::min<std::size_t>(pairs, sizeof bytes);
+        if (!DecodeHexBytes(p, n, bytes)) {
+            // Pair by pair, so that what comes first, a bad pair or a
+            // conflicting value, is the error that is told.
+            for (std::size_t k = 0; k < n; ++k, p += 2) {
+                const unsigned hi = HexOf(p[0]);
+                const unsigned lo = HexOf(p[1]);
+                if ((hi | lo) > 15) ThrowNotAnInteger(std::string_view(p, 2));
+                if (CurrentAddr > MaxAddr) MaxAddr = CurrentAddr;
+                Emit(CurrentAddr++, hi << 4 | lo);
+            }
+        }
+        const std::int64_t first = CurrentAddr;
+        const std::int64_t last = first + static_cast<std::int64_t>(n) - 1;
+        if (last > MaxAddr) MaxAddr = last;
+        // Repeated images write the same values again; that costs one compare.
+        const bool known = last < memorySizeBytes_ &&
+                           SameValues(&valueAt_[static_cast<std::size_t>(first)], bytes, n);
+        if (!known)
+            for (std::size_t k = 0; k < n; ++k) Emit(first + static_cast<std::int64_t>(k), bytes[k]);
+        CurrentAddr = last + 1;
+        p += 2 * n;
+        pairs -= n;
     }
 }
 

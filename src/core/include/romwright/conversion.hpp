@@ -44,7 +44,7 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 // and a step run between the input's existence test and its opening, where
 // the input can be made to vanish.
 struct TRunTuning {
-    std::size_t ReadBlock = 1 << 20;
+    std::size_t ReadBlock = 1 << 18;
     std::size_t LongLineChunk = 1 << 16;
     std::function<void()> AfterExistenceTest;
 };
