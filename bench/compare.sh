@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Whole-process figures for romwright-cli, printed as a Markdown table:
+#   - a 32 KiB image (--size 32k) against `srec_cat IN -intel -o OUT -VHDL`,
+#     alternating runs, medians and their ratio;
+#   - a 256 MiB input (the image's data records repeated) against `wc -l` on
+#     the same file from the page cache, and romwright-cli's peak RSS there.
+# Builds nothing: usage: bench/compare.sh [PATH_TO_ROMWRIGHT_CLI]
+# (default $ROMWRIGHT_CLI, else build/src/cli/romwright-cli in the repository).
+# Needs srec_cat (srecord) and /usr/bin/time (time). Exits 1 when a target
+# is missed.
+set -euo pipefail
+export LC_ALL=C # EPOCHREALTIME with a "." and byte-wise tools
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cli=${1:-${ROMWRIGHT_CLI:-$repo/build/src/cli/romwright-cli}}
+small_runs=${SMALL_RUNS:-21}
+big_runs=${BIG_RUNS:-5}
+big_bytes=$((256 * 1024 * 1024))
+
+[[ -x $cli ]] && cli=$(realpath "$cli") || { echo "romwright-cli not found at $cli (build it, or pass its path)" >&2; exit 2; }
+command -v srec_cat >/dev/null || { echo "srec_cat missing (apt-get install srecord)" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "/usr/bin/time missing (apt-get install time)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/romwright-compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Microseconds of wall time for one run of "$@", output discarded.
+micros() {
+    local start=$EPOCHREALTIME end
+    "$@" >/dev/null
+    end=$EPOCHREALTIME
+    echo $(( ${end/./} - ${start/./} ))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# A fixed-seed 32 KiB image in 16-byte data records.
+awk 'BEGIN {
+    srand(32768)
+    for (a = 0; a < 32768; a += 16) {
+        line = sprintf(":10%04X00", a); sum = 16 + int(a / 256) + a % 256
+        for (i = 0; i < 16; i++) { b = int(rand() * 256); line = line sprintf("%02X", b); sum += b }
+        printf "%s%02X\n", line, (256 - sum % 256) % 256
+    }
+    print ":00000001FF"
+}' > image.hex
+srec_cat image.hex -intel -o /dev/null -VHDL # checks the records
+
+: > small_rw.txt; : > small_srec.txt
+for ((i = 0; i < small_runs; i++)); do
+    micros "$cli" --size 32k image.hex rom.vhd >> small_rw.txt
+    micros srec_cat image.hex -intel -o srec.vhd -VHDL >> small_srec.txt
+done
+rw_us=$(median < small_rw.txt)
+srec_us=$(median < small_srec.txt)
+
+# The big input: whole copies of the data records, one end record at the end.
+grep -v '^:......01' image.hex > records.hex
+copies=$(( (big_bytes + $(stat -c %s records.hex) - 1) / $(stat -c %s records.hex) ))
+for ((i = 0; i < 64; i++)); do cat records.hex; done > chunk.hex
+{
+    for ((i = 0; i < copies / 64; i++)); do cat chunk.hex; done
+    for ((i = 0; i < copies % 64; i++)); do cat records.hex; done
+    echo ":00000001FF"
+} > big.hex
+rm chunk.hex
+size=$(stat -c %s big.hex)
+mkdir big
+cat big.hex > /dev/null # into the page cache
+
+: > big_rw.txt; : > big_wc.txt; : > big_rss.txt
+for ((i = 0; i < big_runs; i++)); do
+    micros wc -l big.hex >> big_wc.txt
+    micros /usr/bin/time -o rss.txt -f %M "$cli" --size 32k big.hex big/rom.vhd >> big_rw.txt
+    cat rss.txt >> big_rss.txt
+done
+rm big.hex
+cmp -s big/rom.vhd rom.vhd || { echo "the big input's output differs from the image's" >&2; exit 1; }
+wc_us=$(median < big_wc.txt)
+big_us=$(median < big_rw.txt)
+rss_kib=$(sort -n big_rss.txt | tail -n 1)
+
+awk -v rw="$rw_us" -v srec="$srec_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
+    -v rss="$rss_kib" -v sr="$small_runs" -v br="$big_runs" 'BEGIN {
+    ratio = srec / rw;  ok1 = ratio >= 5
+    mbs = size / big;   wcmbs = size / wc;  share = mbs / wcmbs;  ok2 = share >= 0.5
+    rssmib = rss / 1024; ok3 = rssmib < 64
+    printf "| Measure | romwright-cli | Reference | Target | Result |\n"
+    printf "|---|---|---|---|---|\n"
+    printf "| 32 KiB image, whole process, median of %d | %.1f ms | srec_cat -VHDL %.1f ms | >= 5x faster | %.1fx %s |\n", sr, rw / 1000, srec / 1000, ratio, ok1 ? "PASS" : "FAIL"
+    printf "| %.0f MiB input, throughput, median of %d | %.0f MB/s | wc -l %.0f MB/s | >= 0.5x wc -l | %.2fx %s |\n", size / 1048576, br, mbs, wcmbs, share, ok2 ? "PASS" : "FAIL"
+    printf "| %.0f MiB input, peak RSS, highest of %d | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, br, rssmib, ok3 ? "PASS" : "FAIL"
+    exit !(ok1 && ok2 && ok3)
+}'
