@@ -128,6 +128,7 @@ TEST_F(Conversion, LineEndsAndEndOfInput)
              ":0100000041BE\n:0100010042BC\n\x1a:0100020043BA\n", // Ctrl-Z ends the input
              ":0100000041BE\n:0100010042BC\x1a\n:0100020043BA\n", // also inside a line
              ":00000001FF\n:0100000041BE\n:0100010042BC\n",       // reading goes on after the end record
+             ":0100000041BE\n:00FF0000AB\n:0100010042BC\n",        // a record without data
          }) {
         const TRun run = Run(hex);
         EXPECT_EQ(run.Result.Text, "Done! Max used addr is 1 (dec), memory size is 128 bytes.") << hex;

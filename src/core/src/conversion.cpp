@@ -67,6 +67,12 @@ void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decode
         const char* lineStart = block.get();
         const char* firstCR = nullptr;
         for (const char* p = lineStart;;) {
+            if (p == lineStart && !pieceOpen) {
+                if (const char* next = decoder.ParseWellFormedLine(p, end)) {
+                    lineStart = p = next;
+                    continue;
+                }
+            }
             const char* q = NextSpecial(p, end);
             if (q != end && *q == '\r') {
                 if (firstCR == nullptr) firstCR = q;
@@ -158,6 +164,7 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
         TVhdlLines vhdlLines;
         AppendHead(vhdlLines, entityName, size.AddrSize);
 
+        vhdlLines.ReserveBranches(static_cast<std::size_t>(size.MemorySizeBytes));
         THexDecoder decoder(vhdlLines, size.MemorySizeBytes);
         decoder.LongLineChunk = tuning.LongLineChunk;
         DecodeInput(input, inputPath, decoder, tuning.ReadBlock);
@@ -168,8 +175,9 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
                                                std::to_string(decoder.MaxAddr) + "."};
 
         AppendTail(vhdlLines, entityName);
-        WriteFileAtomically(outputPath, vhdlLines.Text(), "Cannot create file " + Quoted(outputPath),
-                            "Stream write error");
+        WriteFileAtomically(
+            outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write); },
+            "Cannot create file " + Quoted(outputPath), "Stream write error", TDurability::Renamed);
 
         TRunResult result{TRunOutcome::Written,
                           "Done! Max used addr is " + std::to_string(decoder.MaxAddr) +

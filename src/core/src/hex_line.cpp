@@ -39,11 +39,12 @@ bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
 {
     std::size_t k = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), five = _mm_set1_epi8(5);
-    const __m128i lowerA = _mm_set1_epi8('a'), caseBit = _mm_set1_epi8(0x20), ten = _mm_set1_epi8(10);
-    const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    for (; k + 8 <= count; k += 8) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k));
+    // Eight pairs at a time; a last short group is done by going back to
+    // overlap the one before, which writes the same bytes twice.
+    const auto eight = [p, out](std::size_t at) {
+        const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), five = _mm_set1_epi8(5);
+        const __m128i lowerA = _mm_set1_epi8('a'), caseBit = _mm_set1_epi8(0x20), ten = _mm_set1_epi8(10);
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * at));
         const __m128i digit = _mm_sub_epi8(c, zero);
         const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit);
         const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, caseBit), lowerA);
@@ -52,8 +53,15 @@ bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
         const __m128i nibble =
             _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_andnot_si128(isDigit, _mm_add_epi8(letter, ten)));
         // Each 16-bit lane holds a pair: high nibble in its low byte.
-        const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, lowByte), 4), _mm_srli_epi16(nibble, 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(pair, pair));
+        const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0x00FF)), 4),
+                                          _mm_srli_epi16(nibble, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(pair, pair));
+        return true;
+    };
+    if (count >= 8) {
+        for (; k + 8 <= count; k += 8)
+            if (!eight(k)) return false;
+        return k == count || eight(count - 8);
     }
 #endif
     for (; k < count; ++k) {
@@ -71,11 +79,16 @@ bool SameValues(const std::int16_t* cells, const unsigned char* bytes, std::size
 {
     std::size_t k = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 8 <= count; k += 8) {
-        const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + k)), zero);
-        const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) != 0xFFFF) return false;
+    const auto eight = [cells, bytes](std::size_t at) {
+        const __m128i wide =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)), _mm_setzero_si128());
+        const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) == 0xFFFF;
+    };
+    if (count >= 8) {
+        for (; k + 8 <= count; k += 8)
+            if (!eight(k)) return false;
+        return k == count || eight(count - 8);
     }
 #endif
     for (; k < count; ++k)
@@ -153,18 +166,46 @@ void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
                 Emit(CurrentAddr++, hi << 4 | lo);
             }
         }
-        const std::int64_t first = CurrentAddr;
-        const std::int64_t last = first + static_cast<std::int64_t>(n) - 1;
-        if (last > MaxAddr) MaxAddr = last;
-        // Repeated images write the same values again; that costs one compare.
-        const bool known = last < memorySizeBytes_ &&
-                           SameValues(&valueAt_[static_cast<std::size_t>(first)], bytes, n);
-        if (!known)
-            for (std::size_t k = 0; k < n; ++k) Emit(first + static_cast<std::int64_t>(k), bytes[k]);
-        CurrentAddr = last + 1;
+        EmitBytes(bytes, n);
         p += 2 * n;
         pairs -= n;
     }
+}
+
+void THexDecoder::EmitBytes(const unsigned char* bytes, std::size_t count)
+{
+    if (count == 0) return;
+    const std::int64_t first = CurrentAddr;
+    const std::int64_t last = first + static_cast<std::int64_t>(count) - 1;
+    if (last > MaxAddr) MaxAddr = last;
+    // Repeated images write the same values again; that costs one compare.
+    const bool known =
+        last < memorySizeBytes_ && SameValues(&valueAt_[static_cast<std::size_t>(first)], bytes, count);
+    if (!known)
+        for (std::size_t k = 0; k < count; ++k) Emit(first + static_cast<std::int64_t>(k), bytes[k]);
+    CurrentAddr = last + 1;
+}
+
+const char* THexDecoder::ParseWellFormedLine(const char* p, const char* end)
+{
+    if (end - p < 12 || p[0] != ':') return nullptr;
+    const unsigned hi = HexOf(p[1]);
+    const unsigned lo = HexOf(p[2]);
+    if ((hi | lo) > 15) return nullptr;
+    const std::size_t count = hi << 4 | lo;
+    const std::size_t length = 11 + 2 * count;
+    if (static_cast<std::size_t>(end - p) <= length) return nullptr;
+    const char* next = p + length;
+    if (*next == '\r' && next + 1 < end) ++next;
+    if (*next != '\n') return nullptr;
+    // Byte count, address, type, data and checksum.
+    unsigned char bytes[5 + 255];
+    if (!DecodeHexBytes(p + 1, 5 + count, bytes)) return nullptr;
+    if (bytes[3] == 0) {
+        CurrentAddr = bytes[1] << 8 | bytes[2];
+        EmitBytes(bytes + 4, count);
+    }
+    return next + 1;
 }
 
 int THexDecoder::ParseHexLine(std::string_view line)

@@ -359,7 +359,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 
     const std::string updated = IniReplace(content, section, key, value);
     try {
-        WriteFileAtomically(fileName_, updated, failure, failure);
+        WriteFileAtomically(fileName_, updated, failure, failure, TDurability::Synced);
     } catch (const ERomwrightError&) {
         throw EIniFileException(failure);
     }

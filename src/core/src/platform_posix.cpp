@@ -159,8 +159,8 @@ std::size_t TInputFile::Read(char* buffer, std::size_t size)
     }
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data,
-                         const std::string& createText, const std::string& writeText)
+void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
+                         const std::string& createText, const std::string& writeText, TDurability durability)
 {
     const std::string target = ResolveOutput(path);
     struct stat existing {};
@@ -180,21 +180,30 @@ void WriteFileAtomically(const std::string& path, std::string_view data,
     }
     ::fchmod(temp.Fd(), mode);
 
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(temp.Fd(), p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw ERomwrightError(writeText);
+    produce([&](std::string_view data) {
+        const char* p = data.data();
+        std::size_t left = data.size();
+        while (left > 0) {
+            const ssize_t n = ::write(temp.Fd(), p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw ERomwrightError(writeText);
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(temp.Fd()) != 0 || !temp.Close()) throw ERomwrightError(writeText);
+    });
+    if (durability == TDurability::Synced && ::fsync(temp.Fd()) != 0) throw ERomwrightError(writeText);
+    if (!temp.Close()) throw ERomwrightError(writeText);
     if (::rename(temp.Name().c_str(), target.c_str()) != 0)
         throw ERomwrightError(createText + ". " + ReasonText(errno));
     temp.Commit();
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data, const std::string& createText,
+                         const std::string& writeText, TDurability durability)
+{
+    WriteFileAtomically(path, [&](const TWriteChunk& write) { write(data); }, createText, writeText, durability);
 }
 
 } // namespace romwright

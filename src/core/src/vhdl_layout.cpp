@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <iterator>
+#include <stdexcept>
 #include <charconv>
 #include <string>
 
@@ -126,25 +127,62 @@ constexpr std::string_view ForbiddenNames[] = {
 
 void TVhdlLines::Add(std::string_view line)
 {
-    text_.append(line);
-    text_.append(Eol);
+    if (segments_.empty() || !segments_.back().Branches.empty()) segments_.emplace_back();
+    segments_.back().Fixed.append(line);
+    segments_.back().Fixed.append(Eol);
     ++count_;
 }
 
 void TVhdlLines::AddBranch(long long addr, unsigned value)
 {
-    char buf[64];
+    if (addr < 0 || addr >= (1 << 24) || value > 255) throw std::out_of_range("branch out of range");
+    if (segments_.empty() || !segments_.back().Fixed.empty()) segments_.emplace_back();
+    segments_.back().Branches.push_back(static_cast<std::uint32_t>(addr) << 8 | value);
+    ++count_;
+}
+
+void TVhdlLines::ReserveBranches(std::size_t count)
+{
+    if (segments_.empty() || !segments_.back().Fixed.empty()) segments_.emplace_back();
+    segments_.back().Branches.reserve(count);
+}
+
+void TVhdlLines::WriteTo(const TWriteChunk& write) const
+{
     constexpr std::string_view when = "      when ";
     constexpr std::string_view arrow = " => MemData <= ";
-    char* p = std::copy(when.begin(), when.end(), buf);
-    p = std::to_chars(p, buf + 32, addr).ptr;
-    p = std::copy(arrow.begin(), arrow.end(), p);
-    p = std::copy_n(&ByteTexts.text[value * 4], ByteTexts.length[value], p);
-    *p++ = ';';
-    *p++ = '\r';
-    *p++ = '\n';
-    text_.append(buf, p);
-    ++count_;
+    constexpr std::size_t LongestBranch = 64;
+    char buffer[32 * 1024];
+    char* p = buffer;
+    const auto flush = [&] {
+        if (p != buffer) write(std::string_view(buffer, static_cast<std::size_t>(p - buffer)));
+        p = buffer;
+    };
+    for (const TSegment& segment : segments_) {
+        if (!segment.Fixed.empty()) {
+            flush();
+            write(segment.Fixed);
+        }
+        for (const std::uint32_t branch : segment.Branches) {
+            if (buffer + sizeof buffer - p < static_cast<std::ptrdiff_t>(LongestBranch)) flush();
+            const unsigned value = branch & 0xFF;
+            p = std::copy(when.begin(), when.end(), p);
+            p = std::to_chars(p, p + 16, branch >> 8).ptr;
+            p = std::copy(arrow.begin(), arrow.end(), p);
+            p = std::copy_n(&ByteTexts.text[value * 4], ByteTexts.length[value], p);
+            *p++ = ';';
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+    }
+    flush();
+}
+
+std::string TVhdlLines::Text() const
+{
+    std::string text;
+    WriteTo([&](std::string_view piece) { text.append(piece); });
+    return text;
 }
 
 void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize)

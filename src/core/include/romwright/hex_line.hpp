@@ -34,6 +34,13 @@ public:
     void FeedLine(std::string_view piece);
     int EndLine();
 
+    // A shortcut for the lines nearly every file consists of: when the line at
+    // p is ":" and then exactly the hexadecimal digits its byte count asks
+    // for, followed by LF or CR LF, decodes it as ParseHexLine would and
+    // returns where the next line starts. Otherwise returns nullptr and
+    // changes nothing.
+    const char* ParseWellFormedLine(const char* p, const char* end);
+
     std::int64_t CurrentAddr = 0;
     std::int64_t MaxAddr = 0;
 
@@ -44,6 +51,7 @@ public:
 private:
     void DecodeAddress(const char* field);
     void DecodePairs(const char* p, std::size_t pairs);
+    void EmitBytes(const unsigned char* bytes, std::size_t count);
     void Emit(std::int64_t addr, unsigned value);
     // Decodes what is certain to lie before the checksum, given that the line
     // reaches at least position lastKnown.

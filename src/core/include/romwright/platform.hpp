@@ -3,8 +3,11 @@
 // atomic output and the texts of system errors. Failures throw ERomwrightError
 // with the text the user sees.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "romwright/sink.hpp"
 
 namespace romwright {
 
@@ -37,11 +40,19 @@ private:
     int fd_ = -1;
 };
 
-// Replaces path with data through a temporary file in the same folder, so a
-// failure never leaves a partial or damaged file. createText is the start of
-// the creation error, e.g. "Cannot create file \"x\"", to which the system's
-// reason is added; a failed write throws writeText.
-void WriteFileAtomically(const std::string& path, std::string_view data,
-                         const std::string& createText, const std::string& writeText);
+// Replaces path through a temporary file in the same folder, renamed over it
+// once complete, so a failure never leaves a partial or damaged file; a
+// symbolic link is written through. createText is the start of the creation
+// error, e.g. "Cannot create file \"x\"", to which the system's reason is
+// added; a failed write throws writeText. Durability Synced also waits for
+// the data to reach the disk before the rename, for files that are costly to
+// lose; a generated file can be made again and skips that wait.
+enum class TDurability { Renamed, Synced };
+
+// produce hands the bytes to the chunk writer it is given.
+void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
+                         const std::string& createText, const std::string& writeText, TDurability durability);
+void WriteFileAtomically(const std::string& path, std::string_view data, const std::string& createText,
+                         const std::string& writeText, TDurability durability);
 
 } // namespace romwright

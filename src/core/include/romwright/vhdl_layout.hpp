@@ -2,24 +2,36 @@
 // The text of the generated VHDL design unit: a fixed head and tail around
 // the case branches, every line ending in CR LF.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "romwright/sink.hpp"
 
 namespace romwright {
 
-// The output line list of one run, kept as the finished bytes so that writing
-// it out is a single write and no per-line allocations are made.
+// The output line list of one run. Fixed lines are kept as text, branches as
+// address and value only, and the text is formatted while it is written: a
+// full 32 KiB memory is a megabyte of text that never has to exist at once.
 class TVhdlLines {
 public:
     void Add(std::string_view line);
-    // Appends "      when <addr> => MemData <= <value>;".
+    // "      when <addr> => MemData <= <value>;", addr below 2^24, value below 256.
     void AddBranch(long long addr, unsigned value);
-    const std::string& Text() const { return text_; }
+    void ReserveBranches(std::size_t count);
     std::size_t Count() const { return count_; }
-    void Reserve(std::size_t bytes) { text_.reserve(bytes); }
+
+    // Every line followed by CR LF, handed out in pieces of at most 32 KiB.
+    void WriteTo(const TWriteChunk& write) const;
+    std::string Text() const;
 
 private:
-    std::string text_;
+    struct TSegment {
+        std::string Fixed;                  // lines with their CR LF
+        std::vector<std::uint32_t> Branches; // addr << 8 | value
+    };
+    std::vector<TSegment> segments_;
     std::size_t count_ = 0;
 };
 
