@@ -35,27 +35,37 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Turns count pairs of hexadecimal digits at p into bytes; false when any
 // character is no hexadecimal digit.
+#if defined(__SSE2__)
+// Eight pairs of hexadecimal digits at p as eight 16-bit lanes holding the
+// bytes; false when any character is no hexadecimal digit.
+inline bool DecodeEight(const char* p, __m128i& pairs)
+{
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+    const __m128i nibble = _mm_or_si128(_mm_and_si128(isDigit, digit),
+                                        _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    // Each 16-bit lane holds a pair, its high nibble in the lane's low byte.
+    pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(nibble, 8));
+    return true;
+}
+#endif
+
+// Turns count pairs of hexadecimal digits at p into bytes; false when any
+// character is no hexadecimal digit.
 bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
 {
     std::size_t k = 0;
 #if defined(__SSE2__)
-    // Eight pairs at a time; a last short group is done by going back to
-    // overlap the one before, which writes the same bytes twice.
+    // Eight pairs at a time; a last short group goes back to overlap the one
+    // before, which writes the same bytes twice.
     const auto eight = [p, out](std::size_t at) {
-        const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), five = _mm_set1_epi8(5);
-        const __m128i lowerA = _mm_set1_epi8('a'), caseBit = _mm_set1_epi8(0x20), ten = _mm_set1_epi8(10);
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * at));
-        const __m128i digit = _mm_sub_epi8(c, zero);
-        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit);
-        const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, caseBit), lowerA);
-        const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
-        if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-        const __m128i nibble =
-            _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_andnot_si128(isDigit, _mm_add_epi8(letter, ten)));
-        // Each 16-bit lane holds a pair: high nibble in its low byte.
-        const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0x00FF)), 4),
-                                          _mm_srli_epi16(nibble, 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(pair, pair));
+        __m128i pairs;
+        if (!DecodeEight(p + 2 * at, pairs)) return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(pairs, pairs));
         return true;
     };
     if (count >= 8) {
@@ -69,6 +79,31 @@ bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
         const unsigned lo = HexOf(p[2 * k + 1]);
         if ((hi | lo) > 15) return false;
         out[k] = static_cast<unsigned char>(hi << 4 | lo);
+    }
+    return true;
+}
+
+// The count pairs at p are hexadecimal and each equals the value its cell
+// already holds (a cell without a value holds -1, which equals no byte).
+bool DecodedEqual(const char* p, std::size_t count, const std::int16_t* cells)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const auto eight = [p, cells](std::size_t at) {
+        __m128i pairs;
+        const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+        return DecodeEight(p + 2 * at, pairs) && _mm_movemask_epi8(_mm_cmpeq_epi16(pairs, have)) == 0xFFFF;
+    };
+    if (count >= 8) {
+        for (; k + 8 <= count; k += 8)
+            if (!eight(k)) return false;
+        return k == count || eight(count - 8);
+    }
+#endif
+    for (; k < count; ++k) {
+        const unsigned hi = HexOf(p[2 * k]);
+        const unsigned lo = HexOf(p[2 * k + 1]);
+        if ((hi | lo) > 15 || cells[k] != static_cast<std::int16_t>(hi << 4 | lo)) return false;
     }
     return true;
 }
@@ -198,13 +233,24 @@ const char* THexDecoder::ParseWellFormedLine(const char* p, const char* end)
     const char* next = p + length;
     if (*next == '\r' && next + 1 < end) ++next;
     if (*next != '\n') return nullptr;
-    // Byte count, address, type, data and checksum.
-    unsigned char bytes[5 + 255];
-    if (!DecodeHexBytes(p + 1, 5 + count, bytes)) return nullptr;
-    if (bytes[3] == 0) {
-        CurrentAddr = bytes[1] << 8 | bytes[2];
-        EmitBytes(bytes + 4, count);
+    const unsigned a3 = HexOf(p[3]), a2 = HexOf(p[4]), a1 = HexOf(p[5]), a0 = HexOf(p[6]);
+    const unsigned type = HexOf(p[7]) | HexOf(p[8]);
+    if ((a3 | a2 | a1 | a0 | type | HexOf(p[length - 2]) | HexOf(p[length - 1])) > 15) return nullptr;
+    if (type != 0) return next + 1;
+    const std::int64_t addr = a3 << 12 | a2 << 8 | a1 << 4 | a0;
+    const std::int64_t last = addr + static_cast<std::int64_t>(count) - 1;
+    // Repeated images give the same values again: decoded and compared in
+    // registers, they cost no store.
+    if (count > 0 && last < memorySizeBytes_ &&
+        DecodedEqual(p + 9, count, &valueAt_[static_cast<std::size_t>(addr)])) {
+        if (last > MaxAddr) MaxAddr = last;
+        CurrentAddr = last + 1;
+        return next + 1;
     }
+    unsigned char data[255];
+    if (!DecodeHexBytes(p + 9, count, data)) return nullptr;
+    CurrentAddr = addr;
+    EmitBytes(data, count);
     return next + 1;
 }
 
