@@ -1,7 +1,8 @@
 // romwright-cli: one conversion from the command line, for build flows.
+// stdio rather than iostreams: a build flow starts it once per file, and
+// iostreams cost every start its locale set-up.
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ std::optional<int> IndexForSize(std::string_view text)
 
 int UsageError(const std::string& why)
 {
-    std::cerr << "romwright-cli: " << why << "\n" << Usage;
+    std::fprintf(stderr, "romwright-cli: %s\n%s", why.c_str(), Usage);
     return 2;
 }
 
@@ -56,10 +57,10 @@ int main(int argc, char** argv)
         if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
-            std::cout << Usage;
+            std::fputs(Usage, stdout);
             return 0;
         } else if (!optionsDone && arg == "--version") {
-            std::cout << "romwright-cli " ROMWRIGHT_VERSION "\n";
+            std::fputs("romwright-cli " ROMWRIGHT_VERSION "\n", stdout);
             return 0;
         } else if (!optionsDone && (arg == "--size" || arg.starts_with("--size="))) {
             std::string_view value;
@@ -84,9 +85,9 @@ int main(int argc, char** argv)
     bool resultFontToggle = false;
     const auto result = romwright::RunConversion(paths[0], paths[1], index, resultFontToggle);
     if (result.Outcome == romwright::TRunOutcome::Written) {
-        std::cout << result.Text << "\n";
+        std::printf("%s\n", result.Text.c_str());
         return 0;
     }
-    std::cerr << result.Text << "\n";
+    std::fprintf(stderr, "%s\n", result.Text.c_str());
     return 1;
 }
