@@ -113,47 +113,38 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-std::string FinalPathComponent(const std::string& path)
-{
-#ifdef _WIN32
-    const auto sep = path.find_last_of("\\:");
-#else
-    const auto sep = path.find_last_of('/');
-#endif
-    return sep == std::string::npos ? path : path.substr(sep + 1);
-}
-
 TInputFile::TInputFile(const std::string& path)
 {
     // Non-blocking so that opening a FIFO without a writer cannot hang.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd_ < 0) throw ERomwrightError(SystemErrorText(errno));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throw ERomwrightError(SystemErrorText(errno));
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         const int err = errno;
-        ::close(fd_);
+        ::close(fd);
         throw ERomwrightError(SystemErrorText(err));
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd_);
+        ::close(fd);
         throw ERomwrightError("The file \"" + path + "\" is not a regular file");
     }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 #ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
+    handle_ = fd;
 }
 
 TInputFile::~TInputFile()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 std::size_t TInputFile::Read(char* buffer, std::size_t size)
 {
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, size);
+        const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) throw ERomwrightError(SystemErrorText(errno));
     }

@@ -3,6 +3,7 @@
 // atomic output and the texts of system errors. Failures throw ERomwrightError
 // with the text the user sees.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,17 @@ bool FileExists(const std::string& path);
 // Both paths exist and name the same file (links followed).
 bool SameFile(const std::string& a, const std::string& b);
 
-// The path text after the last separator of the platform.
-std::string FinalPathComponent(const std::string& path);
+// The path text after the last separator: '/' here; backslash or colon on
+// Windows, where a forward slash is kept as part of the name.
+inline std::string FinalPathComponent(const std::string& path)
+{
+#ifdef _WIN32
+    const auto sep = path.find_last_of("\\:");
+#else
+    const auto sep = path.find_last_of('/');
+#endif
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
 
 // Read-only input that refuses anything but a regular file, so a FIFO or a
 // device can never block or feed a run forever.
@@ -37,7 +47,8 @@ public:
     std::size_t Read(char* buffer, std::size_t size);
 
 private:
-    int fd_ = -1;
+    // A file descriptor or a Windows HANDLE; -1 is closed on both.
+    std::intptr_t handle_ = -1;
 };
 
 // Replaces path through a temporary file in the same folder, renamed over it

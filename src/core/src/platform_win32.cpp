@@ -1,0 +1,302 @@
+#include "romwright/platform.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "romwright/errors.hpp"
+
+namespace romwright {
+
+namespace {
+
+// Paths are UTF-8 throughout the core; the wide API is the only one that
+// takes every name the file system can hold.
+std::wstring Widen(const std::string& text)
+{
+    if (text.empty()) return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (size <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    if (text.empty()) return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
+                          nullptr);
+    return utf8;
+}
+
+// The system's own sentence, cut the way the user sees it after "Cannot
+// create file "x". ": no trailing blanks, line breaks or full stops.
+std::string ReasonText(DWORD code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                         FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (n == 0 || buffer == nullptr) return SystemErrorText(static_cast<int>(code));
+    std::wstring text(buffer, n);
+    ::LocalFree(buffer);
+    while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
+    return Narrow(text);
+}
+
+class THandle {
+public:
+    explicit THandle(HANDLE handle) : handle_(handle) {}
+    ~THandle()
+    {
+        if (Valid()) ::CloseHandle(handle_);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+    HANDLE Release()
+    {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// A handle for looking at what path names, links followed; backup semantics
+// lets it open a folder too, and no access right is asked for.
+HANDLE OpenForQuery(const std::wstring& path)
+{
+    return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The attributes of what path names, links followed, as stat() sees them.
+DWORD TargetAttributes(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return attributes;
+    THandle handle(OpenForQuery(path));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle.Valid() || !::GetFileInformationByHandle(handle.Get(), &info)) return INVALID_FILE_ATTRIBUTES;
+    return info.dwFileAttributes;
+}
+
+bool IsDirectory(DWORD attributes)
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The path up to and including its last separator, where the temporary file
+// goes: "" for the working folder, and "C:" stays on that drive's folder.
+std::wstring FolderPrefix(const std::wstring& path)
+{
+    const auto sep = path.find_last_of(L"\\/");
+    if (sep != std::wstring::npos) return path.substr(0, sep + 1);
+    if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+    return {};
+}
+
+// Writes through a symbolic link to the file it names, as truncating would;
+// a link whose target is missing is replaced itself.
+std::wstring ResolveOutput(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+    THandle handle(OpenForQuery(path));
+    if (!handle.Valid()) return path;
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(handle.Get(), final.data(), static_cast<DWORD>(final.size()),
+                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return path;
+        if (n < final.size()) {
+            final.resize(n);
+            return final;
+        }
+        final.resize(n);
+    }
+}
+
+std::wstring TempName(const std::wstring& prefix)
+{
+    static std::atomic<unsigned> counter{0};
+    LARGE_INTEGER now{};
+    ::QueryPerformanceCounter(&now);
+    const unsigned long long mix = static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull ^
+                                   (static_cast<unsigned long long>(::GetCurrentProcessId()) << 20) ^
+                                   counter.fetch_add(1);
+    wchar_t digits[17];
+    for (int i = 15; i >= 0; --i) digits[15 - i] = L"0123456789abcdef"[(mix >> (4 * i)) & 0xF];
+    digits[16] = L'\0';
+    return prefix + L".romwright-" + digits;
+}
+
+class TTempFile {
+public:
+    TTempFile(const std::wstring& target, const std::string& createText)
+    {
+        const std::wstring prefix = FolderPrefix(target);
+        for (int attempt = 0;; ++attempt) {
+            name_ = TempName(prefix);
+            // No sharing: the file is the run's alone until it is renamed.
+            const HANDLE handle = ::CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) {
+                handle_ = handle;
+                return;
+            }
+            const DWORD err = ::GetLastError();
+            if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt >= 100)
+                throw ERomwrightError(createText + ". " + ReasonText(err));
+        }
+    }
+    ~TTempFile()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+        if (!committed_) ::DeleteFileW(name_.c_str());
+    }
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+
+    HANDLE Handle() const { return handle_; }
+    const std::wstring& Name() const { return name_; }
+    bool Close()
+    {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return ::CloseHandle(handle) != 0;
+    }
+    void Commit() { committed_ = true; }
+
+private:
+    std::wstring name_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool committed_ = false;
+};
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+} // namespace
+
+std::string SystemErrorText(int code)
+{
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+        return "File access denied";
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "Too many open files";
+    case ERROR_FILE_NOT_FOUND:
+        return "The specified file was not found";
+    default:
+        return "I/O error " + std::to_string(code);
+    }
+}
+
+bool FileExists(const std::string& path)
+{
+    if (path.empty()) return false;
+    const DWORD attributes = TargetAttributes(Widen(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && !IsDirectory(attributes);
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    THandle ha(OpenForQuery(Widen(a)));
+    THandle hb(OpenForQuery(Widen(b)));
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    return ha.Valid() && hb.Valid() && ::GetFileInformationByHandle(ha.Get(), &ia) &&
+           ::GetFileInformationByHandle(hb.Get(), &ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+TInputFile::TInputFile(const std::string& path)
+{
+    const std::wstring wide = Widen(path);
+    const std::string notRegular = "The file \"" + path + "\" is not a regular file";
+    // Others may read along, but no one may write while the run reads.
+    THandle handle(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!handle.Valid()) {
+        const DWORD err = ::GetLastError();
+        // A folder cannot be opened as a file at all; say what it is, as on Linux.
+        if (err == ERROR_ACCESS_DENIED && IsDirectory(TargetAttributes(wide))) throw ERomwrightError(notRegular);
+        throw ERomwrightError(SystemErrorText(static_cast<int>(err)));
+    }
+    // Consoles, pipes and devices (CON, NUL, COM1) could block or never end.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(handle.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle.Get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw ERomwrightError(notRegular);
+    handle_ = reinterpret_cast<std::intptr_t>(handle.Release());
+}
+
+TInputFile::~TInputFile()
+{
+    if (AsHandle(handle_) != INVALID_HANDLE_VALUE) ::CloseHandle(AsHandle(handle_));
+}
+
+std::size_t TInputFile::Read(char* buffer, std::size_t size)
+{
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(AsHandle(handle_), buffer, wanted, &got, nullptr)) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_HANDLE_EOF) return 0;
+        throw ERomwrightError(SystemErrorText(static_cast<int>(err)));
+    }
+    return got;
+}
+
+void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
+                         const std::string& createText, const std::string& writeText, TDurability durability)
+{
+    const std::wstring target = ResolveOutput(Widen(path));
+    if (IsDirectory(TargetAttributes(target)))
+        throw ERomwrightError(createText + ". " + ReasonText(ERROR_ACCESS_DENIED));
+
+    TTempFile temp(target, createText);
+    produce([&](std::string_view data) {
+        const char* p = data.data();
+        std::size_t left = data.size();
+        while (left > 0) {
+            const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(temp.Handle(), p, wanted, &written, nullptr) || written == 0)
+                throw ERomwrightError(writeText);
+            p += written;
+            left -= written;
+        }
+    });
+    if (durability == TDurability::Synced && !::FlushFileBuffers(temp.Handle())) throw ERomwrightError(writeText);
+    if (!temp.Close()) throw ERomwrightError(writeText);
+    if (!::MoveFileExW(temp.Name().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw ERomwrightError(createText + ". " + ReasonText(::GetLastError()));
+    temp.Commit();
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data, const std::string& createText,
+                         const std::string& writeText, TDurability durability)
+{
+    WriteFileAtomically(path, [&](const TWriteChunk& write) { write(data); }, createText, writeText, durability);
+}
+
+} // namespace romwright
