@@ -2,6 +2,7 @@
 // the run ends with one outcome, small and large read blocks agree, and a
 // written file is the complete document with unique in-memory addresses.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,10 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(out);
     bool toggle2 = false;
     TRunTuning tiny;
-    tiny.ReadBlock = 1 + data[0] / 10 % 8;
+    tiny.ReadBlock = 1 + data[0] / 10 % 8 * 9; // 1 to 64 bytes: lines cross blocks often
     tiny.LongLineChunk = 1 + data[0] / 80;
     const TRunResult small = RunConversion(in, out, index, toggle2, tiny);
-    if (small.Outcome != big.Outcome || small.Text != big.Text) std::abort();
+    if (small.Outcome != big.Outcome || small.Text != big.Text) {
+        std::fprintf(stderr, "block %zu chunk %zu\nwhole: %s\npieces: %s\n", tiny.ReadBlock, tiny.LongLineChunk,
+                     big.Text.c_str(), small.Text.c_str());
+        std::abort();
+    }
     if (big.Outcome == TRunOutcome::Written && ReadAll(out) != bigText) std::abort();
     return 0;
 }

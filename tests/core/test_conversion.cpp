@@ -153,6 +153,8 @@ TEST_F(Conversion, ErrorsWriteNothingAndKeepThePreviousOutput)
         {":0100300002CD\n:0100300005CA\n", "Address 48 has two values: 2 and 5"},
         {":01000000G1BE\n", "''$G1'' is not a valid integer value"},
         {":0100-00041BE\n", "''$00-0'' is not a valid integer value"},
+        // A record whose byte count reaches into the next line is still two lines.
+        {":0100000041BE\n:0E6F7420524F8C\n:06000000424344454647AA\n", "Address 0 has two values: 65 and 66"},
     };
     WriteFile(dir / "rom.vhd", "previous");
     for (const auto& row : rows) {

@@ -236,7 +236,11 @@ const char* THexDecoder::ParseWellFormedLine(const char* p, const char* end)
     const unsigned a3 = HexOf(p[3]), a2 = HexOf(p[4]), a1 = HexOf(p[5]), a0 = HexOf(p[6]);
     const unsigned type = HexOf(p[7]) | HexOf(p[8]);
     if ((a3 | a2 | a1 | a0 | type | HexOf(p[length - 2]) | HexOf(p[length - 1])) > 15) return nullptr;
-    if (type != 0) return next + 1;
+    unsigned char data[255];
+    if (type != 0) {
+        // Not data, but still one line only if every character is a digit.
+        return DecodeHexBytes(p + 9, count, data) ? next + 1 : nullptr;
+    }
     const std::int64_t addr = a3 << 12 | a2 << 8 | a1 << 4 | a0;
     const std::int64_t last = addr + static_cast<std::int64_t>(count) - 1;
     // Repeated images give the same values again: decoded and compared in
@@ -247,7 +251,6 @@ const char* THexDecoder::ParseWellFormedLine(const char* p, const char* end)
         CurrentAddr = last + 1;
         return next + 1;
     }
-    unsigned char data[255];
     if (!DecodeHexBytes(p + 9, count, data)) return nullptr;
     CurrentAddr = addr;
     EmitBytes(data, count);
