@@ -33,9 +33,27 @@ inline unsigned HexOf(char c) { return Hex.value[static_cast<unsigned char>(c)];
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Turns count pairs of hexadecimal digits at p into bytes; false when any
-// character is no hexadecimal digit.
+// The byte a pair of hexadecimal digits gives, or -1.
+inline int PairOf(const char* p)
+{
+    const unsigned hi = HexOf(p[0]);
+    const unsigned lo = HexOf(p[1]);
+    return (hi | lo) > 15 ? -1 : static_cast<int>(hi << 4 | lo);
+}
+
 #if defined(__SSE2__)
+// Calls eight(at) for the groups of eight from 0 until one says false; a last
+// short group goes back to overlap the one before, which only redoes some.
+// Needs count >= 8.
+template <class TEight>
+bool InEights(std::size_t count, TEight eight)
+{
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8)
+        if (!eight(k)) return false;
+    return k == count || eight(count - 8);
+}
+
 // Eight pairs of hexadecimal digits at p as eight 16-bit lanes holding the
 // bytes; false when any character is no hexadecimal digit.
 inline bool DecodeEight(const char* p, __m128i& pairs)
@@ -58,27 +76,19 @@ inline bool DecodeEight(const char* p, __m128i& pairs)
 // character is no hexadecimal digit.
 bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
 {
-    std::size_t k = 0;
 #if defined(__SSE2__)
-    // Eight pairs at a time; a last short group goes back to overlap the one
-    // before, which writes the same bytes twice.
-    const auto eight = [p, out](std::size_t at) {
-        __m128i pairs;
-        if (!DecodeEight(p + 2 * at, pairs)) return false;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(pairs, pairs));
-        return true;
-    };
-    if (count >= 8) {
-        for (; k + 8 <= count; k += 8)
-            if (!eight(k)) return false;
-        return k == count || eight(count - 8);
-    }
+    if (count >= 8)
+        return InEights(count, [p, out](std::size_t at) {
+            __m128i pairs;
+            if (!DecodeEight(p + 2 * at, pairs)) return false;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(pairs, pairs));
+            return true;
+        });
 #endif
-    for (; k < count; ++k) {
-        const unsigned hi = HexOf(p[2 * k]);
-        const unsigned lo = HexOf(p[2 * k + 1]);
-        if ((hi | lo) > 15) return false;
-        out[k] = static_cast<unsigned char>(hi << 4 | lo);
+    for (std::size_t k = 0; k < count; ++k) {
+        const int value = PairOf(p + 2 * k);
+        if (value < 0) return false;
+        out[k] = static_cast<unsigned char>(value);
     }
     return true;
 }
@@ -87,46 +97,34 @@ bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
 // already holds (a cell without a value holds -1, which equals no byte).
 bool DecodedEqual(const char* p, std::size_t count, const std::int16_t* cells)
 {
-    std::size_t k = 0;
 #if defined(__SSE2__)
-    const auto eight = [p, cells](std::size_t at) {
-        __m128i pairs;
-        const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
-        return DecodeEight(p + 2 * at, pairs) && _mm_movemask_epi8(_mm_cmpeq_epi16(pairs, have)) == 0xFFFF;
-    };
-    if (count >= 8) {
-        for (; k + 8 <= count; k += 8)
-            if (!eight(k)) return false;
-        return k == count || eight(count - 8);
-    }
+    if (count >= 8)
+        return InEights(count, [p, cells](std::size_t at) {
+            __m128i pairs;
+            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+            return DecodeEight(p + 2 * at, pairs) && _mm_movemask_epi8(_mm_cmpeq_epi16(pairs, have)) == 0xFFFF;
+        });
 #endif
-    for (; k < count; ++k) {
-        const unsigned hi = HexOf(p[2 * k]);
-        const unsigned lo = HexOf(p[2 * k + 1]);
-        if ((hi | lo) > 15 || cells[k] != static_cast<std::int16_t>(hi << 4 | lo)) return false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const int value = PairOf(p + 2 * k);
+        if (value < 0 || cells[k] != value) return false;
     }
     return true;
 }
 
-// Every cell already holds the byte at its place (a cell without a value
-// holds -1, which equals no byte).
+// Every cell already holds the byte at its place.
 bool SameValues(const std::int16_t* cells, const unsigned char* bytes, std::size_t count)
 {
-    std::size_t k = 0;
 #if defined(__SSE2__)
-    const auto eight = [cells, bytes](std::size_t at) {
-        const __m128i wide =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)), _mm_setzero_si128());
-        const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
-        return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) == 0xFFFF;
-    };
-    if (count >= 8) {
-        for (; k + 8 <= count; k += 8)
-            if (!eight(k)) return false;
-        return k == count || eight(count - 8);
-    }
+    if (count >= 8)
+        return InEights(count, [cells, bytes](std::size_t at) {
+            const __m128i wide =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)), _mm_setzero_si128());
+            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) == 0xFFFF;
+        });
 #endif
-    for (; k < count; ++k)
+    for (std::size_t k = 0; k < count; ++k)
         if (cells[k] != bytes[k]) return false;
     return true;
 }
@@ -194,11 +192,10 @@ void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
             // Pair by pair, so that what comes first, a bad pair or a
             // conflicting value, is the error that is told.
             for (std::size_t k = 0; k < n; ++k, p += 2) {
-                const unsigned hi = HexOf(p[0]);
-                const unsigned lo = HexOf(p[1]);
-                if ((hi | lo) > 15) ThrowNotAnInteger(std::string_view(p, 2));
+                const int value = PairOf(p);
+                if (value < 0) ThrowNotAnInteger(std::string_view(p, 2));
                 if (CurrentAddr > MaxAddr) MaxAddr = CurrentAddr;
-                Emit(CurrentAddr++, hi << 4 | lo);
+                Emit(CurrentAddr++, static_cast<unsigned>(value));
             }
         }
         EmitBytes(bytes, n);
