@@ -85,7 +85,7 @@ void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decode
                 continue;
             }
             std::string_view text(lineStart, static_cast<std::size_t>(q - lineStart));
-            if (firstCR == q - 1)
+            if (firstCR != nullptr && firstCR + 1 == q)
                 text.remove_suffix(1); // CR LF, the common case
             else if (firstCR != nullptr)
                 text = WithoutCR(text, scratch);
