@@ -35,9 +35,6 @@ private:
     std::size_t count_ = 0;
 };
 
-inline constexpr int HeadLineCount = 49;
-inline constexpr int TailLineCount = 11;
-
 void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize);
 void AppendTail(TVhdlLines& lines, std::string_view entityName);
 
