@@ -47,6 +47,30 @@ TDecoded DecodeWhole(const std::vector<std::string>& lines, int memory = 65536 *
     return d;
 }
 
+// The same lines through the shortcut for well-formed records, each ended by
+// LF; a line the shortcut turns down goes the usual way.
+TDecoded DecodeShortcut(const std::vector<std::string>& lines, int memory = 65536 * 2)
+{
+    TVhdlLines out;
+    THexDecoder decoder(out, memory);
+    TDecoded d;
+    try {
+        for (const auto& line : lines) {
+            const std::string text = line + "\n";
+            const char* const end = text.data() + text.size();
+            if (const char* next = decoder.ParseWellFormedLine(text.data(), end))
+                EXPECT_EQ(next, end) << line;
+            else
+                decoder.ParseHexLine(line);
+        }
+    } catch (const ERomwrightError& e) {
+        d.Error = e.what();
+    }
+    d.Branches = Flatten(out.Text());
+    d.MaxAddr = decoder.MaxAddr;
+    return d;
+}
+
 // The same lines fed in pieces of `step` characters through a tiny chunk, so
 // every path a very long line takes is walked.
 TDecoded DecodePiecewise(const std::vector<std::string>& lines, std::size_t step, int memory = 65536 * 2)
@@ -141,6 +165,16 @@ TEST_P(HexLineTable, PiecewiseMatchesWholeLine)
             EXPECT_EQ(piecewise.MaxAddr, whole.MaxAddr) << "step " << step;
         }
     }
+}
+
+TEST_P(HexLineTable, ShortcutMatchesWholeLine)
+{
+    const TCase& c = GetParam();
+    const TDecoded whole = DecodeWhole(c.Lines);
+    const TDecoded shortcut = DecodeShortcut(c.Lines);
+    EXPECT_EQ(shortcut.Error, whole.Error);
+    EXPECT_EQ(shortcut.Branches, whole.Branches);
+    EXPECT_EQ(shortcut.MaxAddr, whole.MaxAddr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, HexLineTable, testing::ValuesIn(Cases), [](const auto& info) {

@@ -1,9 +1,11 @@
 #include "romwright/conversion.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,21 +52,34 @@ const char* NextSpecial(const char* p, const char* end)
     return end;
 }
 
+// Where a big input starts to get a read block of its own.
+constexpr std::uint64_t BigInput = 1 << 20;
+
 // Hands every line of the input to the decoder. The input is read in blocks;
 // a line that runs across a block boundary is decoded piecewise, so no line
-// length costs more than a block of memory.
-void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decoder, std::size_t blockSize)
+// length costs more than a block of memory. The first megabyte is read
+// through the small buffer the output is formatted in later: a fresh page
+// costs more than a read call, and most inputs fit in that megabyte.
+void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decoder, std::size_t blockSize,
+                 std::span<char> small)
 {
-    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
+    std::span<char> block = small.first(std::min(small.size(), blockSize));
+    std::unique_ptr<char[]> big;
+    std::uint64_t total = 0;
     std::string scratch;
     bool pieceOpen = false; // a line runs on from the previous block
     bool sawNul = false;
     bool endOfInput = false;
     while (!endOfInput) {
-        const std::size_t n = input.Read(block.get(), blockSize);
+        if (!big && total >= BigInput && blockSize > block.size()) {
+            big = std::make_unique_for_overwrite<char[]>(blockSize);
+            block = {big.get(), blockSize};
+        }
+        const std::size_t n = input.Read(block.data(), block.size());
         if (n == 0) break;
-        const char* const end = block.get() + n;
-        const char* lineStart = block.get();
+        total += n;
+        const char* const end = block.data() + n;
+        const char* lineStart = block.data();
         const char* firstCR = nullptr;
         for (const char* p = lineStart;;) {
             if (p == lineStart && !pieceOpen) {
@@ -164,10 +179,10 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
         TVhdlLines vhdlLines;
         AppendHead(vhdlLines, entityName, size.AddrSize);
 
-        vhdlLines.ReserveBranches(static_cast<std::size_t>(size.MemorySizeBytes));
         THexDecoder decoder(vhdlLines, size.MemorySizeBytes);
         decoder.LongLineChunk = tuning.LongLineChunk;
-        DecodeInput(input, inputPath, decoder, tuning.ReadBlock);
+        char io[32 * 1024];
+        DecodeInput(input, inputPath, decoder, tuning.ReadBlock, io);
 
         if (decoder.MaxAddr > size.MemorySizeBytes - 1)
             return {TRunOutcome::TooSmall, "Memory size " + std::to_string(size.MemorySizeBytes) +
@@ -176,7 +191,7 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 
         AppendTail(vhdlLines, entityName);
         WriteFileAtomically(
-            outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write); },
+            outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write, io); },
             "Cannot create file " + Quoted(outputPath), "Stream write error", TDurability::Renamed);
 
         TRunResult result{TRunOutcome::Written,

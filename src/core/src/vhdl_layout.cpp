@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace romwright {
@@ -71,18 +72,22 @@ constexpr std::string_view TailBeforeEntity =
     "\r\n"
     "end ";
 
-// Decimal texts of the byte values, so a branch costs no number formatting.
+// Decimal texts of the byte values with the line's end, so a branch costs
+// no number formatting.
 struct TByteTexts {
-    std::array<char, 256 * 4> text{};
+    std::array<char, 256 * 8> text{};
     std::array<unsigned char, 256> length{};
     constexpr TByteTexts()
     {
         for (unsigned v = 0; v < 256; ++v) {
-            char* out = &text[v * 4];
+            char* out = &text[v * 8];
             unsigned n = 0;
             if (v >= 100) out[n++] = char('0' + v / 100);
             if (v >= 10) out[n++] = char('0' + v / 10 % 10);
             out[n++] = char('0' + v % 10);
+            out[n++] = ';';
+            out[n++] = '\r';
+            out[n++] = '\n';
             length[v] = static_cast<unsigned char>(n);
         }
     }
@@ -127,7 +132,7 @@ constexpr std::string_view ForbiddenNames[] = {
 
 void TVhdlLines::Add(std::string_view line)
 {
-    if (segments_.empty() || !segments_.back().Branches.empty()) segments_.emplace_back();
+    if (segments_.empty() || !segments_.back().Runs.empty()) segments_.emplace_back();
     segments_.back().Fixed.append(line);
     segments_.back().Fixed.append(Eol);
     ++count_;
@@ -135,44 +140,109 @@ void TVhdlLines::Add(std::string_view line)
 
 void TVhdlLines::AddBranch(long long addr, unsigned value)
 {
-    if (addr < 0 || addr >= (1 << 24) || value > 255) throw std::out_of_range("branch out of range");
+    if (value > 255) throw std::out_of_range("branch out of range");
+    const auto byte = static_cast<unsigned char>(value);
+    AddBranches(addr, &byte, 1);
+}
+
+void TVhdlLines::AddBranches(long long first, const unsigned char* bytes, std::size_t count)
+{
+    if (count == 0) return;
+    if (first < 0 || first >= (1 << 24) || count > static_cast<std::size_t>((1 << 24) - first))
+        throw std::out_of_range("branch out of range");
+    const auto a = static_cast<std::size_t>(first);
+    if (a + count > valueAt_.size()) ReserveBranches(std::max(a + count, 2 * valueAt_.size()));
+    if (AnyBranch(first, count))
+        throw std::logic_error("a branch for address " + std::to_string(first) + " or a later one exists already");
+    std::memcpy(&valueAt_[a], bytes, count);
+    detail::ForBitRange(a, count, [this](std::size_t word, std::uint64_t mask) {
+        present_[word] |= mask;
+        return true;
+    });
+
     if (segments_.empty() || !segments_.back().Fixed.empty()) segments_.emplace_back();
-    segments_.back().Branches.push_back(static_cast<std::uint32_t>(addr) << 8 | value);
-    ++count_;
+    std::vector<TRun>& runs = segments_.back().Runs;
+    if (!runs.empty() && runs.back().First + runs.back().Count == a)
+        runs.back().Count += static_cast<std::uint32_t>(count);
+    else
+        runs.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(count)});
+    count_ += count;
 }
 
 void TVhdlLines::ReserveBranches(std::size_t count)
 {
-    if (segments_.empty() || !segments_.back().Fixed.empty()) segments_.emplace_back();
-    segments_.back().Branches.reserve(count);
+    count = std::min<std::size_t>(count, 1 << 24);
+    if (count <= valueAt_.size()) return;
+    valueAt_.resize(count);
+    present_.resize((count + 63) / 64);
+}
+
+int TVhdlLines::BranchValue(long long addr) const
+{
+    const auto a = static_cast<std::size_t>(addr);
+    if (addr < 0 || a >= valueAt_.size() || (present_[a / 64] >> (a % 64) & 1) == 0) return -1;
+    return valueAt_[a];
+}
+
+bool TVhdlLines::AnyBranch(long long first, std::size_t count) const
+{
+    const auto a = static_cast<std::size_t>(first);
+    if (first < 0 || a >= valueAt_.size()) return false;
+    return !detail::ForBitRange(a, std::min(count, valueAt_.size() - a),
+                        [this](std::size_t word, std::uint64_t mask) { return (present_[word] & mask) == 0; });
 }
 
 void TVhdlLines::WriteTo(const TWriteChunk& write) const
 {
-    constexpr std::string_view when = "      when ";
-    constexpr std::string_view arrow = " => MemData <= ";
-    constexpr std::size_t LongestBranch = 64;
     char buffer[32 * 1024];
-    char* p = buffer;
+    WriteTo(write, buffer);
+}
+
+void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
+{
+    // A branch line is put together from fixed-size copies that may reach
+    // past its end, into room the flush test leaves free.
+    constexpr char when[16] = "      when     ";  // 11 used
+    constexpr char arrow[16] = " => MemData <= "; // 15 used
+    constexpr std::size_t LongestBranch = 64;
+    if (buffer.size() < LongestBranch) throw std::invalid_argument("write buffer too small");
+    char* const begin = buffer.data();
+    char* const end = begin + buffer.size();
+    char* p = begin;
     const auto flush = [&] {
-        if (p != buffer) write(std::string_view(buffer, static_cast<std::size_t>(p - buffer)));
-        p = buffer;
+        if (p != begin) write(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+        p = begin;
     };
     for (const TSegment& segment : segments_) {
         if (!segment.Fixed.empty()) {
             flush();
             write(segment.Fixed);
         }
-        for (const std::uint32_t branch : segment.Branches) {
-            if (buffer + sizeof buffer - p < static_cast<std::ptrdiff_t>(LongestBranch)) flush();
-            const unsigned value = branch & 0xFF;
-            p = std::copy(when.begin(), when.end(), p);
-            p = std::to_chars(p, p + 16, branch >> 8).ptr;
-            p = std::copy(arrow.begin(), arrow.end(), p);
-            p = std::copy_n(&ByteTexts.text[value * 4], ByteTexts.length[value], p);
-            *p++ = ';';
-            *p++ = '\r';
-            *p++ = '\n';
+        for (const TRun& run : segment.Runs) {
+            // The address text is counted up digit by digit along the run.
+            char digits[8] = {};
+            std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 8, run.First).ptr - digits);
+            for (std::uint32_t addr = run.First;;) {
+                if (end - p < static_cast<std::ptrdiff_t>(LongestBranch)) flush();
+                const unsigned value = valueAt_[addr];
+                std::memcpy(p, when, 16);
+                p += 11;
+                std::memcpy(p, digits, 8);
+                p += length;
+                std::memcpy(p, arrow, 16);
+                p += 15;
+                std::memcpy(p, &ByteTexts.text[value * 8], 8);
+                p += ByteTexts.length[value];
+                if (++addr == run.First + run.Count) break;
+                std::size_t k = length;
+                while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+                if (k > 0) {
+                    ++digits[k - 1];
+                } else {
+                    digits[0] = '1'; // 99 -> 100: the rest are zeros already
+                    digits[length++] = '0';
+                }
+            }
         }
     }
     flush();

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "romwright/vhdl_layout.hpp"
 
@@ -59,7 +58,6 @@ private:
 
     TVhdlLines& lines_;
     int memorySizeBytes_;
-    std::vector<std::int16_t> valueAt_; // -1: no branch yet
 
     // Piecewise state.
     enum class TPhase { Header, Data, Skip };
