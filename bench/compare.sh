@@ -4,10 +4,12 @@
 #     alternating runs, medians and their ratio;
 #   - a 256 MiB input (the image's data records repeated) against `wc -l` on
 #     the same file from the page cache, and romwright-cli's peak RSS there.
+# Each run is timed by hyperfine without a shell (-N), so the figures hold the
+# process from its start to its end and not the cost of forking a shell.
 # Builds nothing: usage: bench/compare.sh [PATH_TO_ROMWRIGHT_CLI]
 # (default $ROMWRIGHT_CLI, else build/src/cli/romwright-cli in the repository).
-# Needs srec_cat (srecord) and /usr/bin/time (time). Exits 1 when a target
-# is missed.
+# Needs srec_cat (srecord), hyperfine and /usr/bin/time (time). Exits 1 when a
+# target is missed.
 set -euo pipefail
 export LC_ALL=C # EPOCHREALTIME with a "." and byte-wise tools
 
@@ -19,18 +21,19 @@ big_bytes=$((256 * 1024 * 1024))
 
 [[ -x $cli ]] && cli=$(realpath "$cli") || { echo "romwright-cli not found at $cli (build it, or pass its path)" >&2; exit 2; }
 command -v srec_cat >/dev/null || { echo "srec_cat missing (apt-get install srecord)" >&2; exit 2; }
+command -v hyperfine >/dev/null || { echo "hyperfine missing (apt-get install hyperfine)" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time missing (apt-get install time)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/romwright-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Microseconds of wall time for one run of "$@", output discarded.
+# One run of each command line given, in turn: their microseconds of wall
+# time, one line each, output discarded.
 micros() {
-    local start=$EPOCHREALTIME end
-    "$@" >/dev/null
-    end=$EPOCHREALTIME
-    echo $(( ${end/./} - ${start/./} ))
+    hyperfine -N --runs 1 --style none --export-csv times.csv "$@" >/dev/null
+    # command,mean,stddev,median,user,system,min,max: the mean of one run
+    awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -48,9 +51,12 @@ awk 'BEGIN {
 srec_cat image.hex -intel -o /dev/null -VHDL # checks the records
 
 : > small_rw.txt; : > small_srec.txt
+qcli=$(printf %q "$cli")
 for ((i = 0; i < small_runs; i++)); do
-    micros "$cli" --size 32k image.hex rom.vhd >> small_rw.txt
-    micros srec_cat image.hex -intel -o srec.vhd -VHDL >> small_srec.txt
+    { read -r rw; read -r srec; } < <(micros "$qcli --size 32k image.hex rom.vhd" \
+        "srec_cat image.hex -intel -o srec.vhd -VHDL")
+    echo "$rw" >> small_rw.txt
+    echo "$srec" >> small_srec.txt
 done
 rw_us=$(median < small_rw.txt)
 srec_us=$(median < small_srec.txt)
@@ -71,8 +77,10 @@ cat big.hex > /dev/null # into the page cache
 
 : > big_rw.txt; : > big_wc.txt; : > big_rss.txt
 for ((i = 0; i < big_runs; i++)); do
-    micros wc -l big.hex >> big_wc.txt
-    micros /usr/bin/time -o rss.txt -f %M "$cli" --size 32k big.hex big/rom.vhd >> big_rw.txt
+    { read -r wc; read -r rw; } < <(micros "wc -l big.hex" "$qcli --size 32k big.hex big/rom.vhd")
+    echo "$wc" >> big_wc.txt
+    echo "$rw" >> big_rw.txt
+    /usr/bin/time -o rss.txt -f %M "$cli" --size 32k big.hex big/rom.vhd >/dev/null
     cat rss.txt >> big_rss.txt
 done
 rm big.hex

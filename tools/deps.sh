@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  ghdl srecord
+  ghdl srecord hyperfine
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev
   time
