@@ -88,8 +88,8 @@ TEST(VhdlLayout, OneBranchPerAddress)
     TVhdlLines lines;
     lines.ReserveBranches(128);
     lines.AddBranch(5, 1);
-    const unsigned char bytes[] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0};
-    lines.AddBranches(60, bytes, 10); // across a word of the presence bits
+    const unsigned char bytes[] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    lines.AddBranches(60, bytes, 10);
 
     EXPECT_THROW(lines.AddBranch(5, 1), std::logic_error);
     EXPECT_THROW(lines.AddBranches(3, bytes, 4), std::logic_error);
@@ -103,13 +103,8 @@ TEST(VhdlLayout, OneBranchPerAddress)
     EXPECT_EQ(lines.BranchValue(69), 0);
     for (long long none : {-1LL, 0LL, 4LL, 70LL, 127LL, 128LL, 1LL << 30}) EXPECT_EQ(lines.BranchValue(none), -1) << none;
 
-    const unsigned char zeros[2] = {};
-    EXPECT_TRUE(lines.BranchesHold(60, bytes, 10));
-    EXPECT_TRUE(lines.BranchesHold(63, bytes + 3, 7));
-    EXPECT_FALSE(lines.BranchesHold(60, bytes, 11));  // 70 has none, though its cell holds 0
-    EXPECT_FALSE(lines.BranchesHold(5, bytes, 1));    // 5 holds 1, not 9
-    EXPECT_FALSE(lines.BranchesHold(127, zeros, 2));  // past the table
-    EXPECT_FALSE(lines.BranchesHold(-1, zeros, 1));
+    EXPECT_EQ(lines.Values()[64], 5);
+    EXPECT_EQ(lines.Values()[70], -1);
 
     EXPECT_FALSE(lines.AnyBranch(0, 5));
     EXPECT_TRUE(lines.AnyBranch(0, 6));

@@ -74,7 +74,7 @@ inline bool DecodeEight(const char* p, __m128i& pairs)
 
 // Turns count pairs of hexadecimal digits at p into bytes; false when any
 // character is no hexadecimal digit.
-inline bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
+bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
 {
 #if defined(__SSE2__)
     if (count >= 8)
@@ -90,6 +90,42 @@ inline bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
         if (value < 0) return false;
         out[k] = static_cast<unsigned char>(value);
     }
+    return true;
+}
+
+// The count pairs at p are hexadecimal and each equals the value its cell
+// already holds (a cell without a value holds -1, which equals no byte).
+bool DecodedEqual(const char* p, std::size_t count, const std::int16_t* cells)
+{
+#if defined(__SSE2__)
+    if (count >= 8)
+        return InEights(count, [p, cells](std::size_t at) {
+            __m128i pairs;
+            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+            return DecodeEight(p + 2 * at, pairs) && _mm_movemask_epi8(_mm_cmpeq_epi16(pairs, have)) == 0xFFFF;
+        });
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+        const int value = PairOf(p + 2 * k);
+        if (value < 0 || cells[k] != value) return false;
+    }
+    return true;
+}
+
+// Every cell already holds the byte at its place.
+bool SameValues(const std::int16_t* cells, const unsigned char* bytes, std::size_t count)
+{
+#if defined(__SSE2__)
+    if (count >= 8)
+        return InEights(count, [cells, bytes](std::size_t at) {
+            const __m128i wide =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)), _mm_setzero_si128());
+            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) == 0xFFFF;
+        });
+#endif
+    for (std::size_t k = 0; k < count; ++k)
+        if (cells[k] != bytes[k]) return false;
     return true;
 }
 
@@ -176,7 +212,7 @@ void THexDecoder::EmitBytes(const unsigned char* bytes, std::size_t count)
     CurrentAddr = last + 1;
     // Repeated images write the same values again; that costs one compare.
     if (last < memorySizeBytes_) {
-        if (lines_.BranchesHold(first, bytes, count)) return;
+        if (SameValues(lines_.Values() + first, bytes, count)) return;
         if (!lines_.AnyBranch(first, count)) {
             lines_.AddBranches(first, bytes, count);
             return;
@@ -200,19 +236,21 @@ const char* THexDecoder::ParseWellFormedLine(const char* p, const char* end)
     const unsigned a3 = HexOf(p[3]), a2 = HexOf(p[4]), a1 = HexOf(p[5]), a0 = HexOf(p[6]);
     const unsigned type = HexOf(p[7]) | HexOf(p[8]);
     if ((a3 | a2 | a1 | a0 | type | HexOf(p[length - 2]) | HexOf(p[length - 1])) > 15) return nullptr;
-    // Any other record is skipped too, but is one line only if every
-    // character is a digit.
     unsigned char data[255];
-    if (!DecodeHexBytes(p + 9, count, data)) return nullptr;
-    if (type != 0) return next + 1;
+    if (type != 0) {
+        // Not data, but still one line only if every character is a digit.
+        return DecodeHexBytes(p + 9, count, data) ? next + 1 : nullptr;
+    }
     const std::int64_t addr = a3 << 12 | a2 << 8 | a1 << 4 | a0;
     const std::int64_t last = addr + static_cast<std::int64_t>(count) - 1;
-    if (count > 0 && last < memorySizeBytes_ && lines_.BranchesHold(addr, data, count)) {
-        // The same values again, as in repeated images: nothing to add.
+    // Repeated images give the same values again: decoded and compared in
+    // registers, they cost no store.
+    if (count > 0 && last < memorySizeBytes_ && DecodedEqual(p + 9, count, lines_.Values() + addr)) {
         if (last > MaxAddr) MaxAddr = last;
         CurrentAddr = last + 1;
         return next + 1;
     }
+    if (!DecodeHexBytes(p + 9, count, data)) return nullptr;
     CurrentAddr = addr;
     EmitBytes(data, count);
     return next + 1;

@@ -154,11 +154,7 @@ void TVhdlLines::AddBranches(long long first, const unsigned char* bytes, std::s
     if (a + count > valueAt_.size()) ReserveBranches(std::max(a + count, 2 * valueAt_.size()));
     if (AnyBranch(first, count))
         throw std::logic_error("a branch for address " + std::to_string(first) + " or a later one exists already");
-    std::memcpy(&valueAt_[a], bytes, count);
-    detail::ForBitRange(a, count, [this](std::size_t word, std::uint64_t mask) {
-        present_[word] |= mask;
-        return true;
-    });
+    std::copy_n(bytes, count, &valueAt_[a]);
 
     if (segments_.empty() || !segments_.back().Fixed.empty()) segments_.emplace_back();
     std::vector<TRun>& runs = segments_.back().Runs;
@@ -172,24 +168,22 @@ void TVhdlLines::AddBranches(long long first, const unsigned char* bytes, std::s
 void TVhdlLines::ReserveBranches(std::size_t count)
 {
     count = std::min<std::size_t>(count, 1 << 24);
-    if (count <= valueAt_.size()) return;
-    valueAt_.resize(count);
-    present_.resize((count + 63) / 64);
+    if (count > valueAt_.size()) valueAt_.resize(count, -1);
 }
 
 int TVhdlLines::BranchValue(long long addr) const
 {
-    const auto a = static_cast<std::size_t>(addr);
-    if (addr < 0 || a >= valueAt_.size() || (present_[a / 64] >> (a % 64) & 1) == 0) return -1;
-    return valueAt_[a];
+    return addr >= 0 && static_cast<std::size_t>(addr) < valueAt_.size() ? valueAt_[static_cast<std::size_t>(addr)]
+                                                                          : -1;
 }
 
 bool TVhdlLines::AnyBranch(long long first, std::size_t count) const
 {
     const auto a = static_cast<std::size_t>(first);
     if (first < 0 || a >= valueAt_.size()) return false;
-    return !detail::ForBitRange(a, std::min(count, valueAt_.size() - a),
-                        [this](std::size_t word, std::uint64_t mask) { return (present_[word] & mask) == 0; });
+    const auto from = valueAt_.begin() + static_cast<std::ptrdiff_t>(a);
+    return std::any_of(from, from + static_cast<std::ptrdiff_t>(std::min(count, valueAt_.size() - a)),
+                       [](std::int16_t value) { return value >= 0; });
 }
 
 void TVhdlLines::WriteTo(const TWriteChunk& write) const
@@ -237,7 +231,7 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
                 const bool roomy = end - p >= static_cast<std::ptrdiff_t>(LongestBranch);
                 char* const line = roomy ? p : room;
                 char* q = line;
-                const unsigned value = valueAt_[addr];
+                const auto value = static_cast<unsigned>(valueAt_[addr]);
                 std::memcpy(q, when, 16);
                 q += 11;
                 std::memcpy(q, digits, 8);
