@@ -25,7 +25,7 @@ std::string ReadAll(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// tmpfs where there is one: the run syncs its output, which a disk makes slow.
+// tmpfs where there is one: a disk makes the many small writes slow.
 const std::string& WorkDir()
 {
     static const std::string dir = [] {

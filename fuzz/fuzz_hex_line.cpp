@@ -1,5 +1,7 @@
-// One line decoded whole and piecewise must give the same branches, the same
-// addresses and the same error.
+// One line, decoded twice, whole, piecewise and through the shortcut for
+// well-formed records, must give the same branches, the same addresses and
+// the same error. The second time through takes the paths for values that
+// are known already.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -44,14 +46,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = 1 + data[1] % 16;
     const std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    const TOutcome whole = Decode(memory, [&](THexDecoder& d) { return d.ParseHexLine(line); });
+    const TOutcome whole = Decode(memory, [&](THexDecoder& d) {
+        d.ParseHexLine(line);
+        return d.ParseHexLine(line);
+    });
     const TOutcome pieces = Decode(memory, [&](THexDecoder& d) {
         d.LongLineChunk = 1 + data[1] / 16;
-        d.BeginLine();
-        for (std::size_t i = 0; i < line.size(); i += step) d.FeedLine(line.substr(i, step));
-        return d.EndLine();
+        for (int pass = 0; pass < 2; ++pass) {
+            d.BeginLine();
+            for (std::size_t i = 0; i < line.size(); i += step) d.FeedLine(line.substr(i, step));
+            if (pass == 1) return d.EndLine();
+            d.EndLine();
+        }
+        return 0;
     });
     if (whole.Error != pieces.Error || whole.Text != pieces.Text) std::abort();
     if (whole.Error.empty() && (whole.Result != pieces.Result || whole.MaxAddr != pieces.MaxAddr)) std::abort();
+
+    // The reader hands the shortcut lines that end in LF or CR LF.
+    if (line.find_first_of("\r\n") != std::string_view::npos) return 0;
+    const std::string text = std::string(line) + (data[1] & 1 ? "\r\n" : "\n");
+    const char* const end = text.data() + text.size();
+    const TOutcome shortcut = Decode(memory, [&](THexDecoder& d) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const char* next = d.ParseWellFormedLine(text.data(), end);
+            if (next == nullptr)
+                d.ParseHexLine(line);
+            else if (next != end)
+                std::abort();
+        }
+        return 0;
+    });
+    if (whole.Error != shortcut.Error || whole.Text != shortcut.Text || whole.MaxAddr != shortcut.MaxAddr)
+        std::abort();
     return 0;
 }

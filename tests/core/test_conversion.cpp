@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -141,6 +142,38 @@ TEST_F(Conversion, LineEndsAndEndOfInput)
     const TRun crOnly = Run(":0100000041BE\r:0100010042BC\r");
     EXPECT_EQ(crOnly.Result.Outcome, TRunOutcome::Error);
     EXPECT_EQ(crOnly.Result.Text, "''$:0'' is not a valid integer value");
+}
+
+TEST_F(Conversion, InputsOfMegabytesAgreeWithAnyReadBlock)
+{
+    // A full 32 KiB image written 13 times (1.2 MB, past where reading moves
+    // to a larger block), once more with one value changed at the end.
+    std::string image, branches;
+    for (int a = 0; a < 32768; a += 16) {
+        char line[64];
+        int sum = 16 + (a >> 8) + (a & 0xFF);
+        int at = std::snprintf(line, sizeof line, ":10%04X00", a);
+        for (int k = 0; k < 16; ++k) {
+            const int value = (a + k) * 7 % 251;
+            at += std::snprintf(line + at, sizeof line - at, "%02X", value);
+            sum += value;
+            branches += Branch(a + k, value);
+        }
+        std::snprintf(line + at, sizeof line - at, "%02X\r\n", -sum & 0xFF);
+        image += line;
+    }
+    std::string hex = ":00000001FF\n"; // shifts every later line off the block edges
+    for (int copy = 0; copy < 13; ++copy) hex += image;
+    const std::string conflict = hex + ":017FFF000081\n";
+
+    for (const TRunTuning& tuning : {TRunTuning{}, TRunTuning{4099, 4, {}}}) {
+        const TRun run = Run(hex, 8, "rom.vhd", tuning);
+        EXPECT_EQ(run.Result.Text, "Done! Max used addr is 32767 (dec), memory size is 32768 bytes.");
+        EXPECT_TRUE(run.Output == RomWith(branches, 15)) << "read block " << tuning.ReadBlock;
+        const TRun bad = Run(conflict, 8, "other.vhd", tuning);
+        EXPECT_EQ(bad.Result.Text, "Address 32767 has two values: " + std::to_string(32767 * 7 % 251) + " and 0");
+        EXPECT_FALSE(bad.Written);
+    }
 }
 
 TEST_F(Conversion, ErrorsWriteNothingAndKeepThePreviousOutput)
