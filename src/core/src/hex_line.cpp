@@ -153,7 +153,8 @@ inline bool IsDataRecord(std::string_view line)
 } // namespace
 
 THexDecoder::THexDecoder(TVhdlLines& lines, int memorySizeBytes)
-    : lines_(lines), memorySizeBytes_(std::max(memorySizeBytes, 0))
+    // Addresses stop below 2^24 in the line list.
+    : lines_(lines), memorySizeBytes_(std::clamp(memorySizeBytes, 0, 1 << 24))
 {
     lines_.ReserveBranches(static_cast<std::size_t>(memorySizeBytes_));
 }

@@ -196,8 +196,8 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
 {
     // Every piece but the last fills the buffer, so a page-sized buffer
     // writes whole pages at page-aligned offsets: the page cache then takes
-    // the text in large folios, which halves what writing and replacing the
-    // file cost the kernel.
+    // the text in large folios, and writing and replacing the file cost the
+    // kernel a third less.
     // A branch line is put together from fixed-size copies that may reach
     // past its end, into room the flush test leaves free; near the end of
     // the buffer a line is made in a room of its own and then split.
