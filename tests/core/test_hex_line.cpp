@@ -32,65 +32,53 @@ std::string Flatten(const std::string& text)
     return out;
 }
 
-TDecoded DecodeWhole(const std::vector<std::string>& lines, int memory = 65536 * 2)
+// Every line through decodeLine(decoder, line), which gives the line's result.
+template <class TDecodeLine>
+TDecoded Decode(const std::vector<std::string>& lines, TDecodeLine decodeLine)
 {
     TVhdlLines out;
-    THexDecoder decoder(out, memory);
+    THexDecoder decoder(out, 65536 * 2);
     TDecoded d;
     try {
-        for (const auto& line : lines) d.Result = decoder.ParseHexLine(line);
+        for (const auto& line : lines) d.Result = decodeLine(decoder, line);
     } catch (const ERomwrightError& e) {
         d.Error = e.what();
     }
     d.Branches = Flatten(out.Text());
     d.MaxAddr = decoder.MaxAddr;
     return d;
+}
+
+TDecoded DecodeWhole(const std::vector<std::string>& lines)
+{
+    return Decode(lines, [](THexDecoder& decoder, const std::string& line) { return decoder.ParseHexLine(line); });
 }
 
 // The same lines through the shortcut for well-formed records, each ended by
 // LF; a line the shortcut turns down goes the usual way.
-TDecoded DecodeShortcut(const std::vector<std::string>& lines, int memory = 65536 * 2)
+TDecoded DecodeShortcut(const std::vector<std::string>& lines)
 {
-    TVhdlLines out;
-    THexDecoder decoder(out, memory);
-    TDecoded d;
-    try {
-        for (const auto& line : lines) {
-            const std::string text = line + "\n";
-            const char* const end = text.data() + text.size();
-            if (const char* next = decoder.ParseWellFormedLine(text.data(), end))
-                EXPECT_EQ(next, end) << line;
-            else
-                decoder.ParseHexLine(line);
+    return Decode(lines, [](THexDecoder& decoder, const std::string& line) {
+        const std::string text = line + "\n";
+        const char* const end = text.data() + text.size();
+        if (const char* next = decoder.ParseWellFormedLine(text.data(), end)) {
+            EXPECT_EQ(next, end) << line;
+            return 0; // not told by the shortcut, and not compared
         }
-    } catch (const ERomwrightError& e) {
-        d.Error = e.what();
-    }
-    d.Branches = Flatten(out.Text());
-    d.MaxAddr = decoder.MaxAddr;
-    return d;
+        return decoder.ParseHexLine(line);
+    });
 }
 
 // The same lines fed in pieces of `step` characters through a tiny chunk, so
 // every path a very long line takes is walked.
-TDecoded DecodePiecewise(const std::vector<std::string>& lines, std::size_t step, int memory = 65536 * 2)
+TDecoded DecodePiecewise(const std::vector<std::string>& lines, std::size_t step)
 {
-    TVhdlLines out;
-    THexDecoder decoder(out, memory);
-    decoder.LongLineChunk = 5;
-    TDecoded d;
-    try {
-        for (const auto& line : lines) {
-            decoder.BeginLine();
-            for (std::size_t i = 0; i < line.size(); i += step) decoder.FeedLine(std::string_view(line).substr(i, step));
-            d.Result = decoder.EndLine();
-        }
-    } catch (const ERomwrightError& e) {
-        d.Error = e.what();
-    }
-    d.Branches = Flatten(out.Text());
-    d.MaxAddr = decoder.MaxAddr;
-    return d;
+    return Decode(lines, [step](THexDecoder& decoder, const std::string& line) {
+        decoder.LongLineChunk = 5;
+        decoder.BeginLine();
+        for (std::size_t i = 0; i < line.size(); i += step) decoder.FeedLine(std::string_view(line).substr(i, step));
+        return decoder.EndLine();
+    });
 }
 
 struct TCase {
