@@ -72,9 +72,8 @@ void BM_RunConversion(benchmark::State& state)
     }
     const auto inBytes = static_cast<std::int64_t>(fs::file_size(in));
 
-    bool toggle = false;
     for (auto _ : state) {
-        const auto result = romwright::RunConversion(in.string(), out.string(), 8, toggle);
+        const auto result = romwright::RunConversion(in.string(), out.string(), 8);
         if (result.Outcome != romwright::TRunOutcome::Written) {
             state.SkipWithError(result.Text.c_str());
             break;

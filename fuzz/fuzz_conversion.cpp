@@ -78,23 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::filesystem::remove(out);
-    bool toggle = false;
     // The whole input fits one block here; the second run cuts it into tiny ones.
     TRunTuning whole;
     whole.ReadBlock = 8192;
-    const TRunResult big = RunConversion(in, out, index, toggle, whole);
+    const TRunResult big = RunConversion(in, out, index, whole);
     const std::string bigText = big.Outcome == TRunOutcome::Written ? ReadAll(out) : std::string();
     if ((big.Outcome == TRunOutcome::Written) != std::filesystem::exists(out)) std::abort();
-    if (toggle != (big.Outcome == TRunOutcome::Written)) std::abort();
     if (big.Outcome == TRunOutcome::Written) CheckDocument(bigText, index);
     if (big.Text.empty()) std::abort();
 
     std::filesystem::remove(out);
-    bool toggle2 = false;
     TRunTuning tiny;
     tiny.ReadBlock = 1 + data[0] / 10 % 8 * 9; // 1 to 64 bytes: lines cross blocks often
     tiny.LongLineChunk = 1 + data[0] / 80;
-    const TRunResult small = RunConversion(in, out, index, toggle2, tiny);
+    const TRunResult small = RunConversion(in, out, index, tiny);
     if (small.Outcome != big.Outcome || small.Text != big.Text) {
         std::fprintf(stderr, "block %zu chunk %zu\nwhole: %s\npieces: %s\n", tiny.ReadBlock, tiny.LongLineChunk,
                      big.Text.c_str(), small.Text.c_str());

@@ -76,8 +76,7 @@ TEST_F(Cli, WritesTheSameBytesAsTheCore)
     WriteFile(dir / "in.hex", ":10010000214601360121470136007EFE09D2190140\r\n:100110002146017E17C20001FF5F16002148011928\r\n"
                               ":00000001FF\r\n");
     ASSERT_EQ(Run({"--size", "512", dir / "in.hex", dir / "cli.vhd"}).Exit, 0);
-    bool toggle = false;
-    ASSERT_EQ(RunConversion(dir / "in.hex", dir / "core.vhd", 2, toggle).Outcome, TRunOutcome::Written);
+    ASSERT_EQ(RunConversion(dir / "in.hex", dir / "core.vhd", 2).Outcome, TRunOutcome::Written);
     // Same entity name, so the files must be equal byte for byte.
     const std::string cli = ReadFile(dir / "cli.vhd");
     std::string core = ReadFile(dir / "core.vhd");

@@ -43,7 +43,6 @@ std::string Branch(int addr, int value)
 
 struct TRun {
     TRunResult Result;
-    bool Toggle = false;
     bool Written = false;
     std::string Output;
 };
@@ -56,7 +55,7 @@ protected:
         WriteFile(dir / "in.hex", hex);
         TRun run;
         const std::string out = dir / outName;
-        run.Result = RunConversion(dir / "in.hex", out, index, run.Toggle, tuning);
+        run.Result = RunConversion(dir / "in.hex", out, index, tuning);
         run.Written = std::filesystem::exists(out);
         if (run.Written) run.Output = ReadFile(out);
         return run;
@@ -191,12 +190,10 @@ TEST_F(Conversion, ErrorsWriteNothingAndKeepThePreviousOutput)
     };
     WriteFile(dir / "rom.vhd", "previous");
     for (const auto& row : rows) {
-        bool toggle = true;
         WriteFile(dir / "in.hex", row.Hex);
-        const TRunResult result = RunConversion(dir / "in.hex", dir / "rom.vhd", 0, toggle);
+        const TRunResult result = RunConversion(dir / "in.hex", dir / "rom.vhd", 0);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error);
         EXPECT_EQ(result.Text, row.Text);
-        EXPECT_TRUE(toggle);
         EXPECT_EQ(ReadFile(dir / "rom.vhd"), "previous");
     }
     // Too small leaves it too; the same value twice is fine.
@@ -209,8 +206,7 @@ TEST_F(Conversion, MissingInput)
 {
     std::filesystem::create_directory(dir / "folder");
     for (const std::string& path : {dir / "nothing.hex", dir / "folder", std::string()}) {
-        bool toggle = false;
-        const TRunResult result = RunConversion(path, dir / "rom.vhd", 0, toggle);
+        const TRunResult result = RunConversion(path, dir / "rom.vhd", 0);
         EXPECT_EQ(result.Outcome, TRunOutcome::MissingInput);
         EXPECT_EQ(result.Text, "The file \"" + path + "\" not exists. Select the valid file name, please.");
         EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd"));
@@ -237,33 +233,7 @@ TEST_F(Conversion, EntityNameComesFromTheOutputFileName)
         EXPECT_EQ(run.Result.Text, std::string("Entity name \"") + row.Entity +
                                        "\" is not a valid VHDL identifier. Choose another output file name.");
         EXPECT_FALSE(run.Written);
-        EXPECT_FALSE(run.Toggle);
     }
-}
-
-TEST_F(Conversion, FontSizeAlternatesOnlyOnWrittenRuns)
-{
-    bool toggle = false;
-    WriteFile(dir / "good.hex", ":0100000041BE\n");
-    WriteFile(dir / "big.hex", ":0100800041BE\n");
-    WriteFile(dir / "bad.hex", ":01000000XXBE\n");
-    struct TStep {
-        const char* Input;
-        TRunOutcome Outcome;
-        int FontSize;
-    };
-    const TStep steps[] = {
-        {"good.hex", TRunOutcome::Written, 9},       {"good.hex", TRunOutcome::Written, 10},
-        {"big.hex", TRunOutcome::TooSmall, 0},       {"missing.hex", TRunOutcome::MissingInput, 0},
-        {"bad.hex", TRunOutcome::Error, 0},          {"good.hex", TRunOutcome::Written, 9},
-        {"good.hex", TRunOutcome::Written, 10},
-    };
-    for (const auto& step : steps) {
-        const TRunResult result = RunConversion(dir / step.Input, dir / "rom.vhd", 0, toggle);
-        EXPECT_EQ(result.Outcome, step.Outcome) << step.Input;
-        EXPECT_EQ(result.FontSize, step.FontSize) << step.Input;
-    }
-    EXPECT_FALSE(toggle);
 }
 
 TEST_F(Conversion, OutputThatCannotBeCreated)
@@ -277,11 +247,9 @@ TEST_F(Conversion, OutputThatCannotBeCreated)
     };
     for (const auto& row : {TRow{dir / "no/such/rom.vhd", "No such file or directory"},
                             TRow{dir / "file/rom.vhd", "Not a directory"}, TRow{dir / "outdir.vhd", "Is a directory"}}) {
-        bool toggle = false;
-        const TRunResult result = RunConversion(dir / "in.hex", row.Output, 0, toggle);
+        const TRunResult result = RunConversion(dir / "in.hex", row.Output, 0);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error);
         EXPECT_EQ(result.Text, "Cannot create file \"" + row.Output + "\". " + row.Reason);
-        EXPECT_FALSE(toggle);
     }
     ExpectOnlyFiles({"in.hex", "outdir.vhd", "file"});
 }
@@ -293,8 +261,7 @@ TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
     std::filesystem::create_symlink(dir / "rom.vhd", dir / "link.vhd");
     std::filesystem::create_hard_link(dir / "rom.vhd", dir / "hard.vhd");
     for (const std::string& out : {dir / "rom.vhd", dir / "link.vhd", dir / "hard.vhd", dir / "./rom.vhd"}) {
-        bool toggle = false;
-        const TRunResult result = RunConversion(dir / "rom.vhd", out, 0, toggle);
+        const TRunResult result = RunConversion(dir / "rom.vhd", out, 0);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error) << out;
         EXPECT_EQ(result.Text, "The output file \"" + out + "\" is the input file. Choose another output file name");
         EXPECT_EQ(ReadFile(dir / "rom.vhd"), hex);
@@ -325,8 +292,7 @@ TEST_F(Conversion, InputThatIsNoRegularFileDoesNotHang)
 {
     ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
     for (const std::string& in : {dir / "fifo.hex", std::string("/dev/zero")}) {
-        bool toggle = false;
-        const TRunResult result = RunConversion(in, dir / "rom.vhd", 0, toggle);
+        const TRunResult result = RunConversion(in, dir / "rom.vhd", 0);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error);
         EXPECT_EQ(result.Text, "The file \"" + in + "\" is not a regular file");
     }

@@ -150,13 +150,13 @@ std::string ExtractEntityName(const std::string& outputPath)
 }
 
 TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                         int memorySizeIndex, bool& resultFontToggle)
+                         int memorySizeIndex)
 {
-    return RunConversion(inputPath, outputPath, memorySizeIndex, resultFontToggle, TRunTuning{});
+    return RunConversion(inputPath, outputPath, memorySizeIndex, TRunTuning{});
 }
 
 TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                         int memorySizeIndex, bool& resultFontToggle, const TRunTuning& tuning)
+                         int memorySizeIndex, const TRunTuning& tuning)
 {
     if (!FileExists(inputPath))
         return {TRunOutcome::MissingInput,
@@ -194,12 +194,9 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
             outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write, io); },
             "Cannot create file " + Quoted(outputPath), "Stream write error", TDurability::Renamed);
 
-        TRunResult result{TRunOutcome::Written,
-                          "Done! Max used addr is " + std::to_string(decoder.MaxAddr) +
-                              " (dec), memory size is " + std::to_string(size.MemorySizeBytes) + " bytes.",
-                          resultFontToggle ? 10 : 9};
-        resultFontToggle = !resultFontToggle;
-        return result;
+        return {TRunOutcome::Written, "Done! Max used addr is " + std::to_string(decoder.MaxAddr) +
+                                          " (dec), memory size is " + std::to_string(size.MemorySizeBytes) +
+                                          " bytes."};
     } catch (const std::bad_alloc&) {
         return {TRunOutcome::Error, "Out of memory"};
     } catch (const std::exception& e) {

@@ -8,9 +8,11 @@
 // Error contract: the handlers themselves may throw (the settings write
 // throws EIniFileException); a window runs every handler through Run(), which
 // turns what escapes into the error report. Nothing escapes Run().
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace romwright::app {
@@ -93,11 +95,34 @@ public:
     const std::string& IniFileName() const { return iniFileName_; }
 
 private:
+    // A path as the settings held it and as the field showed it then, so a
+    // field nobody edited is saved byte for byte even where the toolkit could
+    // not show those bytes as they are.
+    struct TLoadedText {
+        std::string Stored;
+        std::string Shown;
+    };
+    static std::string TextToSave(const std::optional<TLoadedText>& loaded, std::string shown);
+
     IFormView& view_;
     std::string iniFileName_;
     bool resultFontToggle_ = false;
     TFileDialogRequest openDialog_;
     TFileDialogRequest saveDialog_;
+    std::optional<TLoadedText> hexLoaded_;
+    std::optional<TLoadedText> vhdlLoaded_;
 };
+
+template <class THandler>
+void TFormLogic::Run(THandler&& handler) noexcept
+{
+    try {
+        std::forward<THandler>(handler)();
+    } catch (const std::exception& error) {
+        ReportError(error.what());
+    } catch (...) {
+        ReportError("Unknown error");
+    }
+}
 
 } // namespace romwright::app

@@ -1,0 +1,140 @@
+#include "romwright/app/form_logic.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+
+#include "romwright/conversion.hpp"
+#include "romwright/ini_file.hpp"
+
+namespace romwright::app {
+
+namespace {
+
+constexpr char SettingsSection[] = "Layout";
+constexpr char HexFileNameKey[] = "HexFileName";
+constexpr char VhdlFileNameKey[] = "VHDLFileName";
+constexpr char MemorySizeKey[] = "MemorySize";
+constexpr char VhdlSuffix[] = ".vhd";
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() &&
+           std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+// Keeps what the user last accepted; an index the view could not tell keeps
+// the previous one.
+void Remember(TFileDialogRequest& dialog, const TFileDialogResult& accepted)
+{
+    dialog.FileName = accepted.FileName;
+    if (accepted.FilterIndex >= 0 && accepted.FilterIndex < static_cast<int>(dialog.Filters.size()))
+        dialog.FilterIndex = accepted.FilterIndex;
+}
+
+} // namespace
+
+std::string ErrorReportText(std::string_view message)
+{
+    // Compared as bytes: every byte of a multi-byte character lies above ".".
+    if (message.empty() || static_cast<unsigned char>(message.back()) <= '.') return std::string(message);
+    return std::string(message) + '.';
+}
+
+TFormLogic::TFormLogic(IFormView& view, std::string iniFileName)
+    : view_(view), iniFileName_(std::move(iniFileName))
+{
+    openDialog_.Kind = TFileDialogRequest::TKind::Open;
+    openDialog_.Filters = {{"Intel HEX files", "*.hex"}, {"Actel IHX files", "*.ihx"}};
+    saveDialog_.Kind = TFileDialogRequest::TKind::Save;
+    saveDialog_.Filters = {{"VHDL files", "*.vhd"}};
+}
+
+void TFormLogic::btnSelectHexFileClick()
+{
+    if (const std::optional<TFileDialogResult> accepted = view_.RunFileDialog(openDialog_)) {
+        Remember(openDialog_, *accepted);
+        view_.SetHexFileText(accepted->FileName);
+    }
+}
+
+void TFormLogic::btnSetVHDLFileClick()
+{
+    if (const std::optional<TFileDialogResult> accepted = view_.RunFileDialog(saveDialog_)) {
+        Remember(saveDialog_, *accepted);
+        // An existing rom.vhd must not become rom.vhd.vhd (and entity rom.vhd).
+        std::string fileName = accepted->FileName;
+        if (!EndsWithNoCase(fileName, VhdlSuffix)) fileName += VhdlSuffix;
+        view_.SetVhdlFileText(fileName);
+    }
+}
+
+void TFormLogic::FormCreate()
+{
+    resultFontToggle_ = false;
+    hexLoaded_.reset();
+    vhdlLoaded_.reset();
+    const TIniFile iniFile(iniFileName_);
+
+    std::string hex = iniFile.ReadString(SettingsSection, HexFileNameKey, "Select HEX File Name");
+    view_.SetHexFileText(hex);
+    hexLoaded_ = TLoadedText{std::move(hex), view_.HexFileText()};
+
+    std::string vhdl = iniFile.ReadString(SettingsSection, VhdlFileNameKey, "Set VHDL File Name");
+    view_.SetVhdlFileText(vhdl);
+    vhdlLoaded_ = TLoadedText{std::move(vhdl), view_.VhdlFileText()};
+
+    // Unclamped: a value outside the list leaves no item selected.
+    view_.SetMemorySizeIndex(iniFile.ReadInteger(SettingsSection, MemorySizeKey, 0));
+}
+
+void TFormLogic::FormClose()
+{
+    TIniFile iniFile(iniFileName_);
+    iniFile.WriteString(SettingsSection, HexFileNameKey, TextToSave(hexLoaded_, view_.HexFileText()));
+    iniFile.WriteString(SettingsSection, VhdlFileNameKey, TextToSave(vhdlLoaded_, view_.VhdlFileText()));
+    iniFile.WriteInteger(SettingsSection, MemorySizeKey, view_.MemorySizeIndex());
+}
+
+void TFormLogic::btnConvertClick()
+{
+    const TRunResult result = RunConversion(view_.HexFileText(), view_.VhdlFileText(), view_.MemorySizeIndex());
+    switch (result.Outcome) {
+    case TRunOutcome::Written:
+        view_.SetResultFontSize(resultFontToggle_ ? 10 : 9);
+        view_.SetResultText(result.Text);
+        resultFontToggle_ = !resultFontToggle_;
+        break;
+    case TRunOutcome::TooSmall:
+        view_.SetResultText(result.Text);
+        break;
+    case TRunOutcome::MissingInput:
+        view_.ShowMessage(ApplicationTitle, result.Text, TMessageIcon::None);
+        break;
+    case TRunOutcome::BadEntityName: // too long for the result line
+    case TRunOutcome::Error:
+        ReportError(result.Text);
+        break;
+    }
+}
+
+void TFormLogic::ReportError(std::string_view message) noexcept
+{
+    try {
+        view_.ShowMessage(ApplicationTitle, ErrorReportText(message), TMessageIcon::Error);
+    } catch (...) {
+        // Nothing is left to tell the user with.
+    }
+}
+
+std::string TFormLogic::TextToSave(const std::optional<TLoadedText>& loaded, std::string shown)
+{
+    if (loaded && shown == loaded->Shown) return loaded->Stored;
+    return shown;
+}
+
+} // namespace romwright::app
