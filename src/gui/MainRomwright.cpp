@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -16,13 +18,8 @@
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 
-#include <exception>
 #include <initializer_list>
 #include <utility>
-
-#include "ErrorReport.hpp"
-#include "romwright/conversion.hpp"
-#include "romwright/ini_file.hpp"
 
 // Resources sit in a static library, whose unreferenced initializers the
 // linker would drop.
@@ -35,7 +32,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr char SettingsSection[] = "Layout";
+namespace app = romwright::app;
+
 constexpr int ComboItemHeight = 16;
 constexpr int ComboVisibleItems = 9;
 constexpr int WindowFontPoints = 8;
@@ -44,6 +42,10 @@ constexpr double SmallestWindowFontPoints = 6.0;
 // Room kept between the end of "Memory Size:" and the list.
 constexpr int LabelGap = 2;
 constexpr char MemorySizeCaption[] = "Memory Size:";
+constexpr char DesignFamily[] = "Tahoma";
+// The result line's longest texts: both must show whole at its larger size.
+constexpr const char* LongestResults[] = {"Done! Max used addr is 32767 (dec), memory size is 32768 bytes.",
+                                          "Memory size 16384 bytes is too small. Max addr is 65790."};
 
 // Rows of the memory size list at a fixed height, as the list's item height.
 class TFixedHeightItemDelegate : public QStyledItemDelegate {
@@ -87,6 +89,14 @@ QString WithoutMnemonic(const QString& caption)
 
 } // namespace
 
+int PrepareApplication(const QString& fontFile)
+{
+    // Lets the desktop match the window to romwright.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("romwright"));
+    if (QFontDatabase::families().contains(QString::fromUtf8(DesignFamily), Qt::CaseInsensitive)) return -1;
+    return QFontDatabase::addApplicationFont(fontFile);
+}
+
 TForm1::TForm1(std::string iniFileName, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -100,11 +110,11 @@ TForm1::TForm1(std::string iniFileName, QWidget* parent)
       comboMemorySize(new QComboBox(this)),
       lbMemorySize(new QLabel(this)),
       lbResult(new QLabel(this)),
-      iniFileName_(std::move(iniFileName))
+      logic_(*this, std::move(iniFileName))
 {
     InitRomwrightResources();
 
-    setWindowTitle(QString::fromUtf8(ApplicationTitle));
+    setWindowTitle(QString::fromUtf8(app::ApplicationTitle));
     setFixedSize(707, 121);
     QIcon icon;
     for (int size : {32, 48, 64, 128})
@@ -130,15 +140,14 @@ TForm1::TForm1(std::string iniFileName, QWidget* parent)
     OpenDialogHex->setAcceptMode(QFileDialog::AcceptOpen);
     // The input may be named before it exists; Convert reports it if missing.
     OpenDialogHex->setFileMode(QFileDialog::AnyFile);
-    OpenDialogHex->setNameFilters({QStringLiteral("Intel HEX files (*.hex)"), QStringLiteral("Actel IHX files (*.ihx)")});
-    openDialogMemory_.NameFilter = OpenDialogHex->nameFilters().constFirst();
-
     SaveDialogVHDL->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialogVHDL->setFileMode(QFileDialog::AnyFile);
-    SaveDialogVHDL->setNameFilters({QStringLiteral("VHDL files (*.vhd)")});
     SaveDialogVHDL->setOption(QFileDialog::DontConfirmOverwrite);
     SaveDialogVHDL->setDefaultSuffix(QString()); // the handler alone adds ".vhd"
-    saveDialogMemory_.NameFilter = SaveDialogVHDL->nameFilters().constFirst();
+    for (QFileDialog* dialog : {OpenDialogHex, SaveDialogVHDL}) {
+        // Filters show their names; the patterns still select the files.
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+    }
 
     comboMemorySize->setEditable(false);
     comboMemorySize->setMaxVisibleItems(ComboVisibleItems);
@@ -152,10 +161,8 @@ TForm1::TForm1(std::string iniFileName, QWidget* parent)
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(false);
     }
-    FitControlFont();
+    FitFonts();
     SetLabelText(*lbMemorySize, QString::fromUtf8(MemorySizeCaption));
-    QFont resultFont(QStringLiteral("Tahoma"), ResultFontPoints);
-    SetLabelFont(*lbResult, resultFont);
     SetLabelText(*lbResult, QStringLiteral("     "));
 
     setTabOrder(btnSelectHexFile, editSelectHexFile);
@@ -164,75 +171,62 @@ TForm1::TForm1(std::string iniFileName, QWidget* parent)
     setTabOrder(editSetVHDLFile, btnConvert);
     setTabOrder(btnConvert, comboMemorySize);
 
-    connect(btnSelectHexFile, &QPushButton::clicked, this, [this] { RunHandler([this] { btnSelectHexFileClick(); }); });
-    connect(btnSetVHDLFile, &QPushButton::clicked, this, [this] { RunHandler([this] { btnSetVHDLFileClick(); }); });
-    connect(btnConvert, &QPushButton::clicked, this, [this] { RunHandler([this] { btnConvertClick(); }); });
+    connect(btnSelectHexFile, &QPushButton::clicked, this, [this] { logic_.Run([this] { btnSelectHexFileClick(); }); });
+    connect(btnSetVHDLFile, &QPushButton::clicked, this, [this] { logic_.Run([this] { btnSetVHDLFileClick(); }); });
+    connect(btnConvert, &QPushButton::clicked, this, [this] { logic_.Run([this] { btnConvertClick(); }); });
 
-    RunHandler([this] { FormCreate(); });
+    logic_.Run([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::btnSelectHexFileClick()
+void TForm1::btnSelectHexFileClick() { logic_.btnSelectHexFileClick(); }
+void TForm1::btnSetVHDLFileClick() { logic_.btnSetVHDLFileClick(); }
+void TForm1::FormCreate() { logic_.FormCreate(); }
+void TForm1::FormClose() { logic_.FormClose(); }
+void TForm1::btnConvertClick() { logic_.btnConvertClick(); }
+
+std::string TForm1::HexFileText() const { return editSelectHexFile->text().toStdString(); }
+void TForm1::SetHexFileText(const std::string& text) { editSelectHexFile->setText(QString::fromStdString(text)); }
+std::string TForm1::VhdlFileText() const { return editSetVHDLFile->text().toStdString(); }
+void TForm1::SetVhdlFileText(const std::string& text) { editSetVHDLFile->setText(QString::fromStdString(text)); }
+int TForm1::MemorySizeIndex() const { return comboMemorySize->currentIndex(); }
+void TForm1::SetMemorySizeIndex(int index) { comboMemorySize->setCurrentIndex(index); }
+void TForm1::SetResultText(const std::string& text) { SetLabelText(*lbResult, QString::fromStdString(text)); }
+
+void TForm1::SetResultFontSize(int points)
 {
-    if (const std::optional<QString> fileName = RunFileDialog(*OpenDialogHex, openDialogMemory_))
-        editSelectHexFile->setText(*fileName);
+    // resultFont_ may stand smaller than the design size where it had to fit.
+    QFont font = resultFont_;
+    font.setPointSizeF(resultFont_.pointSizeF() * points / ResultFontPoints);
+    SetLabelFont(*lbResult, font);
 }
 
-void TForm1::btnSetVHDLFileClick()
+void TForm1::ShowMessage(const std::string& caption, const std::string& text, app::TMessageIcon icon)
 {
-    if (std::optional<QString> fileName = RunFileDialog(*SaveDialogVHDL, saveDialogMemory_)) {
-        // An existing rom.vhd must not become rom.vhd.vhd (and entity rom.vhd).
-        if (!fileName->endsWith(QStringLiteral(".vhd"), Qt::CaseInsensitive)) fileName->append(QStringLiteral(".vhd"));
-        editSetVHDLFile->setText(*fileName);
-    }
+    ShowMessageBox(QString::fromStdString(caption), QString::fromStdString(text),
+                   icon == app::TMessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
 }
 
-void TForm1::FormCreate()
+std::optional<app::TFileDialogResult> TForm1::RunFileDialog(const app::TFileDialogRequest& request)
 {
-    ResultFontToggle = false;
-    const romwright::TIniFile iniFile(iniFileName_);
-    editSelectHexFile->setText(
-        QString::fromStdString(iniFile.ReadString(SettingsSection, "HexFileName", "Select HEX File Name")));
-    editSetVHDLFile->setText(
-        QString::fromStdString(iniFile.ReadString(SettingsSection, "VHDLFileName", "Set VHDL File Name")));
-    // Unclamped: a value outside the list leaves no item selected.
-    comboMemorySize->setCurrentIndex(iniFile.ReadInteger(SettingsSection, "MemorySize", 0));
-}
-
-void TForm1::FormClose()
-{
-    romwright::TIniFile iniFile(iniFileName_);
-    iniFile.WriteString(SettingsSection, "HexFileName", editSelectHexFile->text().toStdString());
-    iniFile.WriteString(SettingsSection, "VHDLFileName", editSetVHDLFile->text().toStdString());
-    iniFile.WriteInteger(SettingsSection, "MemorySize", comboMemorySize->currentIndex());
-}
-
-void TForm1::btnConvertClick()
-{
-    const romwright::TRunResult result =
-        romwright::RunConversion(editSelectHexFile->text().toStdString(), editSetVHDLFile->text().toStdString(),
-                                 comboMemorySize->currentIndex(), ResultFontToggle);
-    const QString text = QString::fromStdString(result.Text);
-    switch (result.Outcome) {
-    case romwright::TRunOutcome::Written: {
-        QFont font = lbResult->font();
-        font.setPointSize(result.FontSize);
-        SetLabelFont(*lbResult, font);
-        SetLabelText(*lbResult, text);
-        break;
-    }
-    case romwright::TRunOutcome::TooSmall:
-    case romwright::TRunOutcome::BadEntityName:
-        SetLabelText(*lbResult, text);
-        break;
-    case romwright::TRunOutcome::MissingInput:
-        ShowMessageBox(QString::fromUtf8(ApplicationTitle), text, QMessageBox::NoIcon);
-        break;
-    case romwright::TRunOutcome::Error:
-        ReportError(text);
-        break;
-    }
+    QFileDialog& dialog = request.Kind == app::TFileDialogRequest::TKind::Open ? *OpenDialogHex : *SaveDialogVHDL;
+    QStringList filters;
+    for (const app::TFileFilter& filter : request.Filters)
+        filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.Name),
+                                                 QString::fromStdString(filter.Pattern));
+    if (dialog.nameFilters() != filters) dialog.setNameFilters(filters);
+    // Offer what was last accepted, whatever a cancelled run left behind.
+    dialog.selectFile(request.FileName ? QString::fromStdString(*request.FileName) : QString());
+    dialog.selectNameFilter(filters.value(request.FilterIndex));
+    const std::optional<QString> accepted = ExecuteFileDialog(dialog);
+    if (!accepted) return std::nullopt;
+    // With the details hidden Qt names the selected filter by its name alone.
+    const QString selected = dialog.selectedNameFilter();
+    int filterIndex = -1;
+    for (int i = 0; i < static_cast<int>(request.Filters.size()) && filterIndex < 0; ++i)
+        if (selected == filters[i] || selected == QString::fromStdString(request.Filters[i].Name)) filterIndex = i;
+    return app::TFileDialogResult{QDir::toNativeSeparators(*accepted).toStdString(), filterIndex};
 }
 
 std::optional<QString> TForm1::ExecuteFileDialog(QFileDialog& dialog)
@@ -250,14 +244,9 @@ void TForm1::ShowMessageBox(const QString& caption, const QString& text, QMessag
     box.exec();
 }
 
-void TForm1::ReportError(const QString& message)
-{
-    ShowMessageBox(QString::fromUtf8(ApplicationTitle), ErrorReportText(message), QMessageBox::Critical);
-}
-
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    RunHandler([this] { FormClose(); });
+    logic_.Run([this] { FormClose(); });
     // Settings that cannot be written are reported but never keep the window open.
     event->accept();
 }
@@ -294,31 +283,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-template <class THandler>
-void TForm1::RunHandler(THandler&& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ReportError(QString::fromStdString(error.what()));
-    } catch (...) {
-        ReportError(QStringLiteral("Unknown error"));
-    }
-}
-
-std::optional<QString> TForm1::RunFileDialog(QFileDialog& dialog, TDialogMemory& memory)
-{
-    // Offer what was last accepted, whatever a cancelled run left behind.
-    if (memory.FileName) dialog.selectFile(*memory.FileName);
-    dialog.selectNameFilter(memory.NameFilter);
-    const std::optional<QString> accepted = ExecuteFileDialog(dialog);
-    if (!accepted) return std::nullopt;
-    memory.FileName = *accepted;
-    memory.NameFilter = dialog.selectedNameFilter();
-    return QDir::toNativeSeparators(*accepted);
-}
-
-void TForm1::FitControlFont()
+void TForm1::FitFonts()
 {
     const auto fits = [this](const QFont& font) {
         const QFontMetrics metrics(font);
@@ -345,7 +310,7 @@ void TForm1::FitControlFont()
 
     // Where Tahoma is missing another family stands in, often a wider one:
     // narrow it first, then make it smaller, until every caption shows whole.
-    QFont font(QStringLiteral("Tahoma"), WindowFontPoints);
+    QFont font(QString::fromUtf8(DesignFamily), WindowFontPoints);
     const auto fitted = [&] {
         for (int stretch : {100, 94, 88, 82, 76}) {
             font.setStretch(stretch);
@@ -363,4 +328,27 @@ void TForm1::FitControlFont()
                                                             editSetVHDLFile, btnConvert, comboMemorySize,
                                                             lbMemorySize})
         control->setFont(fitted);
+
+    // The result line alike, measured as the label sizes itself: its longest
+    // texts must show whole at its larger size.
+    const auto resultFits = [this](const QFont& candidate) {
+        SetLabelFont(*lbResult, candidate);
+        for (const char* text : LongestResults) {
+            SetLabelText(*lbResult, QString::fromUtf8(text));
+            if (lbResult->x() + lbResult->width() > width()) return false;
+        }
+        return true;
+    };
+    resultFont_ = QFont(QString::fromUtf8(DesignFamily), ResultFontPoints);
+    [&] {
+        for (int stretch : {100, 94, 88, 82, 76, 70}) {
+            resultFont_.setStretch(stretch);
+            if (resultFits(resultFont_)) return;
+        }
+        for (double points = ResultFontPoints - 0.5; points >= SmallestWindowFontPoints; points -= 0.5) {
+            resultFont_.setPointSizeF(points);
+            if (resultFits(resultFont_)) return;
+        }
+    }();
+    SetLabelFont(*lbResult, resultFont_);
 }

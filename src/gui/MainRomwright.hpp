@@ -1,7 +1,8 @@
 #pragma once
 // The main window: two file choosers, the Convert button, the memory size
-// list and the result line. Conversion and settings live in the core; the
-// window only moves texts between them and the controls.
+// list and the result line. What its handlers decide lives in the shared
+// TFormLogic; the window moves texts between it and the controls.
+#include <QFont>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "romwright/app/form_logic.hpp"
 #include "romwright/common.hpp"
 
 class QCloseEvent;
@@ -18,10 +20,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Caption of the window and of every message box.
-inline constexpr char ApplicationTitle[] = "Romwright memory content converter";
+// Wine's free Tahoma, made to the metrics of the window's design font.
+inline constexpr char WineTahomaFile[] = "/usr/share/wine/fonts/tahoma.ttf";
 
-class TForm1 : public QWidget {
+// What start-up does before the window is built: the desktop entry's name and,
+// when the system has no Tahoma, the font from fontFile. Gives the loaded
+// font's id, or -1 when nothing was loaded.
+int PrepareApplication(const QString& fontFile = QString::fromUtf8(WineTahomaFile));
+
+class TForm1 : public QWidget, public romwright::app::IFormView {
     Q_OBJECT
 
 public:
@@ -40,15 +47,29 @@ public:
     QLabel* const lbMemorySize;
     QLabel* const lbResult;
 
-    // Handlers may throw; the connections around them report what escapes.
+    // Forward to the shared logic. They may throw; the connections around
+    // them report what escapes.
     void btnSelectHexFileClick();
     void btnSetVHDLFileClick();
     void FormCreate();
     void FormClose();
     void btnConvertClick();
 
-    // Picks the result line's font size; inverted by every written conversion.
-    bool ResultFontToggle = false;
+    const romwright::app::TFormLogic& Logic() const { return logic_; }
+
+    // The view the shared logic works on.
+    std::string HexFileText() const override;
+    void SetHexFileText(const std::string& text) override;
+    std::string VhdlFileText() const override;
+    void SetVhdlFileText(const std::string& text) override;
+    int MemorySizeIndex() const override;
+    void SetMemorySizeIndex(int index) override;
+    void SetResultText(const std::string& text) override;
+    void SetResultFontSize(int points) override;
+    void ShowMessage(const std::string& caption, const std::string& text,
+                     romwright::app::TMessageIcon icon) override;
+    std::optional<romwright::app::TFileDialogResult> RunFileDialog(
+        const romwright::app::TFileDialogRequest& request) override;
 
 protected:
     // Shows the dialog modally; the accepted path, or nullopt when cancelled.
@@ -57,27 +78,15 @@ protected:
     // Shows a modal message box with one OK button. Tests record it instead.
     virtual void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon);
 
-    // The error report: application title, error icon, OK, full-stop rule.
-    void ReportError(const QString& message);
-
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What a dialog offers the next time: its last accepted file and filter.
-    struct TDialogMemory {
-        std::optional<QString> FileName;
-        QString NameFilter;
-    };
+    void FitFonts();
 
-    template <class THandler>
-    void RunHandler(THandler&& handler);
-    std::optional<QString> RunFileDialog(QFileDialog& dialog, TDialogMemory& memory);
-    void FitControlFont();
-
-    std::string iniFileName_;
-    TDialogMemory openDialogMemory_;
-    TDialogMemory saveDialogMemory_;
+    romwright::app::TFormLogic logic_;
+    // The result line's family and width; its size comes from the logic.
+    QFont resultFont_;
 };
 
 // The one main window of the program, set by the start-up.

@@ -6,11 +6,10 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    // The main window owns its taskbar button in Qt by itself; no separate
-    // application window exists.
-    QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle));
-    // Lets the desktop match the window to romwright.desktop and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("romwright"));
+    // No application display name: Qt would append it to every window's
+    // title, the dialogs' too. The main window carries the title itself and
+    // owns its taskbar button; no separate application window exists.
+    PrepareApplication();
 
     TForm1 form; // FormCreate runs inside, before the window is shown
     Form1 = &form;

@@ -31,8 +31,6 @@ public:
     std::vector<QFileDialog*> DialogRuns;
     std::vector<TShownMessage> Messages;
 
-    using TForm1::ReportError;
-
 protected:
     std::optional<QString> ExecuteFileDialog(QFileDialog& dialog) override
     {

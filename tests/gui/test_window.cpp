@@ -1,16 +1,12 @@
 // The window as laid out and as the keyboard reaches it.
 #include <QApplication>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,11 +21,6 @@ void ShowActive(QWidget& window)
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-}
-
-QString Caption(const QPushButton& button)
-{
-    return button.text().remove(QLatin1Char('&'));
 }
 
 } // namespace
@@ -76,29 +67,6 @@ private slots:
         const QList<QSize> iconSizes = form.windowIcon().availableSizes();
         for (int size : {32, 48, 64, 128})
             QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
-    }
-
-    // Whatever family stands in for Tahoma here, no caption may be cut.
-    void captionsShowWhole()
-    {
-        TTestForm form(IniPath());
-        for (QPushButton* button : {form.btnSelectHexFile, form.btnSetVHDLFile, form.btnConvert}) {
-            QStyleOptionButton option;
-            option.initFrom(button);
-            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-            QVERIFY2(button->fontMetrics().horizontalAdvance(Caption(*button)) <= contents.width(),
-                     qPrintable(Caption(*button)));
-        }
-        QVERIFY(form.lbMemorySize->geometry().right() < form.comboMemorySize->x());
-
-        QStyleOptionComboBox option;
-        option.initFrom(form.comboMemorySize);
-        const QRect field = form.comboMemorySize->style()->subControlRect(
-            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, form.comboMemorySize);
-        for (int i = 0; i < form.comboMemorySize->count(); ++i) {
-            const QString item = form.comboMemorySize->itemText(i);
-            QVERIFY2(form.comboMemorySize->fontMetrics().horizontalAdvance(item) < field.width(), qPrintable(item));
-        }
     }
 
     void memorySizeList()

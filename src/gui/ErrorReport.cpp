@@ -1,7 +1,0 @@
-#include "ErrorReport.hpp"
-
-QString ErrorReportText(const QString& message)
-{
-    if (message.isEmpty() || message.back() <= QLatin1Char('.')) return message;
-    return message + QLatin1Char('.');
-}
