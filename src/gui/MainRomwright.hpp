@@ -55,8 +55,6 @@ public:
     void FormClose();
     void btnConvertClick();
 
-    const romwright::app::TFormLogic& Logic() const { return logic_; }
-
     // The view the shared logic works on.
     std::string HexFileText() const override;
     void SetHexFileText(const std::string& text) override;
