@@ -44,3 +44,45 @@ mkdir -p "$work/reference"
 cmp "$work/rom.vhd" "$work/reference/rom.vhd" || fail "unpacked romwright-cli writes other text"
 grep -q '^Done! Max used addr is ' "$work/stdout" || fail "unexpected result: $(cat "$work/stdout")"
 echo "package: $(basename "$deb") unpacked and run: $(cat "$work/stdout")"
+
+# The unpacked window, started by an ordinary user from a folder that user
+# cannot write, as from /usr/bin: closing it saves the settings in the user's
+# configuration folder, which the first save creates. Needs root to become
+# that user, and Xvfb with a window manager to close the window as a user does.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package: window check skipped (needs root to run as another user)"
+  exit 0
+fi
+for tool in Xvfb openbox xdotool wmctrl setpriv; do
+  command -v "$tool" >/dev/null || fail "window check needs $tool"
+done
+chmod 755 "$unpacked"
+home="$unpacked/home"
+mkdir "$home"
+chown 65534:65534 "$home"
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=":$display"
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill "$wm" "$xvfb" 2>/dev/null; rm -rf "$unpacked"' EXIT
+sleep 1
+env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin \
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$unpacked/usr/bin/romwright" >"$unpacked/window.log" 2>&1 &
+window=$!
+timeout 30 xdotool search --sync --onlyvisible --name '^Romwright memory content converter$' >/dev/null \
+  || fail "the window did not show: $(cat "$unpacked/window.log")"
+wmctrl -c 'Romwright memory content converter'
+for _ in $(seq 100); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$window" 2>/dev/null; then
+  kill "$window"
+  fail "the window did not close (an error report about the settings?)"
+fi
+settings="$home/.config/romwright/romwright.ini"
+[ -f "$settings" ] || fail "no settings saved at $settings"
+grep -q '^HexFileName=Select HEX File Name' "$settings" || fail "unexpected settings: $(cat "$settings")"
+[ ! -e "$unpacked/usr/bin/romwright.ini" ] || fail "settings written beside the executable"
+echo "package: the unpacked window saved its settings in ~/.config/romwright"
