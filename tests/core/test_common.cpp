@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,7 +39,8 @@ std::vector<std::string> AsOrdinaryUser(F fn)
     if (pid == 0) {
         ::close(fds[0]);
         std::string text;
-        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) text = "setuid failed\n";
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            text = "setuid failed\n";
         else
             for (const std::string& line : fn()) text += line + "\n";
         for (std::size_t done = 0; done < text.size();) {
@@ -161,6 +163,8 @@ TEST(SettingsOfThisProgram, FollowTheEnvironment)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user beside a folder it cannot write";
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    if ((ModeOf(std::filesystem::path(exe).parent_path().string()) & 0002) != 0)
+        GTEST_SKIP() << "the build folder is writable by everyone";
     EXPECT_EQ(GetIniFileName(), exe + ".ini");
 
     const passwd* nobody = ::getpwuid(Nobody);
