@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-wine
   clang-14 libclang-rt-14-dev
   time
+  dpkg-dev file appstream groff-base openbox xdotool wmctrl
 )
 
 missing=()

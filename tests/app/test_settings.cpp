@@ -35,6 +35,20 @@ TEST_F(Settings, FirstStartShowsDefaultsAndCloseCreatesFile)
               "[Layout]\nHexFileName=Select HEX File Name\nVHDLFileName=Set VHDL File Name\nMemorySize=0\n");
 }
 
+// A settings file in the user's configuration folder: the first save makes
+// the folder.
+TEST_F(Settings, FirstSaveCreatesMissingFolder)
+{
+    const std::string nested = dir / "config/romwright/romwright.ini";
+    TTestView view;
+    TFormLogic logic(view, nested);
+    logic.Run([&] { logic.FormCreate(); });
+    logic.Run([&] { logic.FormClose(); });
+
+    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_NE(ReadFile(nested).find("MemorySize=0"), std::string::npos);
+}
+
 TEST_F(Settings, PathsAndIndexSurviveRestart)
 {
     struct TRow {

@@ -236,6 +236,31 @@ TEST_F(Conversion, EntityNameComesFromTheOutputFileName)
     }
 }
 
+TEST_F(Conversion, EntityNameDropsFourCharactersNotBytes)
+{
+    struct TRow {
+        const char* File;
+        const char* Entity;
+    };
+    const TRow rows[] = {
+        {"romabc.\xC3\xA9", "roma"},                        // two-byte character
+        {"rom.\xE2\x82\xAChd", "rom"},                     // three-byte character
+        {"rom\xF0\x9F\x98\x80\xF0\x9F\x98\x80.v", "rom"}, // four-byte characters
+        {"\xC3\xA9\xC3\xA9.vhd", "\xC3\xA9\xC3\xA9"},     // kept characters stay whole
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", ""},         // four characters of eight bytes
+        // Bytes that start no well-formed sequence are one character each.
+        {"caf\xE9.vhd", "caf\xE9"},                          // Latin-1
+        {"abcde\xC3", "ab"},                                 // sequence cut short
+        {"ab\xC0\xAF\x63\x64", "ab"},                       // overlong form
+        {"ab\x80\x80\x80\x80", "ab"},                       // stray continuation bytes
+        {"abcd\xED\xA0\x80", "abc"},                        // surrogate
+        {"ab\xF4\x90\x80\x80", "ab"},                       // beyond U+10FFFF
+    };
+    for (const TRow& row : rows) EXPECT_EQ(ExtractEntityName("/a/" + std::string(row.File)), row.Entity) << row.File;
+
+    // The name reaches the design unit: a valid identifier once the character is gone.
+    EXPECT_EQ(Run(":0100000041BE\n", 0, "bootab.\xC3\xA9").Output, RomWith(Branch(0, 65), 7, "boot"));
+}
 TEST_F(Conversion, OutputThatCannotBeCreated)
 {
     WriteFile(dir / "in.hex", ":0100000041BE\n");

@@ -116,7 +116,7 @@ std::string TestBench(const std::string& entity, int addrBits)
     return v.str();
 }
 
-class GhdlRom : public ::testing::TestWithParam<TImage> {
+class GhdlWork : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -144,6 +144,8 @@ protected:
     fs::path Dir;
     std::string Log;
 };
+
+class GhdlRom : public GhdlWork, public ::testing::WithParamInterface<TImage> {};
 
 TEST_P(GhdlRom, ReadsBackEveryAddress)
 {
@@ -198,5 +200,26 @@ TEST_P(GhdlRom, ReadsBackEveryAddress)
 
 INSTANTIATE_TEST_SUITE_P(ghdl, GhdlRom, ::testing::ValuesIn(Images),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The head is fixed text: its loop bound "SLV'length - 1" is an expression
+// that strict VHDL-93 refuses as a universal integer bound; GHDL's relaxed 93
+// mode, 2002 and 2008 take the whole unit. Both halves are stated in the README.
+TEST_F(GhdlWork, StandardsThatAcceptTheOutput)
+{
+    std::ofstream(Dir / "image.hex") << ":0200000041BEFF\n:017FFF00126F\n:00000001FF\n";
+    ASSERT_EQ(Run(Quote(ROMWRIGHT_CLI) + " --size 32k image.hex rom_std.vhd"), 0) << Log;
+    for (const char* standard : {"93c", "02", "08"}) {
+        EXPECT_EQ(Run(std::string("ghdl -a --std=") + standard + " rom_std.vhd && ghdl -e --std=" + standard +
+                      " rom_std"),
+                  0)
+            << standard << "\n"
+            << Log;
+    }
+    EXPECT_NE(Run("ghdl -a --std=93 rom_std.vhd"), 0);
+    EXPECT_NE(Log.find("for i in 0 to SLV'length - 1 loop"), std::string::npos) << Log;
+    EXPECT_EQ(Log.find("rom_std.vhd:", Log.find("rom_std.vhd:") + 1), std::string::npos)
+        << "strict 93 refuses more than the head's loop bound:\n"
+        << Log;
+}
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 
+#include "romwright/common.hpp"
 #include "romwright/conversion.hpp"
 #include "romwright/ini_file.hpp"
 
@@ -94,6 +95,7 @@ void TFormLogic::FormCreate()
 
 void TFormLogic::FormClose()
 {
+    EnsureIniFolder(iniFileName_);
     TIniFile iniFile(iniFileName_);
     iniFile.WriteString(SettingsSection, HexFileNameKey, TextToSave(hexLoaded_, view_.HexFileText()));
     iniFile.WriteString(SettingsSection, VhdlFileNameKey, TextToSave(vhdlLoaded_, view_.VhdlFileText()));

@@ -1,0 +1,212 @@
+// Where the settings live: beside the executable when an ordinary user can
+// save them there, else in the user's configuration folder. Root may write
+// anywhere, so the cases run in a child that has dropped to uid 65534.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "romwright/common.hpp"
+#include "romwright/errors.hpp"
+#include "romwright/ini_file.hpp"
+#include "temp_dir.hpp"
+
+using namespace romwright;
+using test::ReadFile;
+using test::WriteFile;
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+// Runs fn in a child as an ordinary user and gives back the lines it returns.
+template <typename F>
+std::vector<std::string> AsOrdinaryUser(F fn)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return {"pipe failed"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string text;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            text = "setuid failed\n";
+        else
+            for (const std::string& line : fn()) text += line + "\n";
+        for (std::size_t done = 0; done < text.size();) {
+            const auto n = ::write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class Settings : public testing::Test {
+protected:
+    void SetUp() override { ::chmod(dir.Path().c_str(), 0777); }
+    void TearDown() override
+    {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path(), ec))
+            if (entry.is_directory()) ::chmod(entry.path().c_str(), 0777);
+    }
+
+    // A folder holding the executable and, when given a mode, its settings file.
+    std::string ExeIn(const std::string& name, mode_t folderMode, std::optional<mode_t> iniMode)
+    {
+        const std::string folder = dir / name;
+        std::filesystem::create_directory(folder);
+        WriteFile(folder + "/romwright", "");
+        if (iniMode) {
+            WriteFile(folder + "/romwright.ini", "[Layout]\n");
+            ::chmod((folder + "/romwright.ini").c_str(), *iniMode);
+        }
+        ::chmod(folder.c_str(), folderMode);
+        return folder + "/romwright";
+    }
+
+    test::TTempDir dir;
+};
+
+} // namespace
+
+TEST_F(Settings, BesideTheExecutableOnlyWhenASaveThereCanSucceed)
+{
+    struct TRow {
+        const char* Name;
+        mode_t FolderMode;
+        std::optional<mode_t> IniMode;
+        bool Beside;
+    };
+    const TRow rows[] = {
+        {"own folder, no file yet", 0777, std::nullopt, true},
+        {"own folder, writable file", 0777, 0666, true},
+        {"own folder, read-only file", 0777, 0444, false},
+        {"installed, no file", 0555, std::nullopt, false},
+        // The save replaces the file through its folder, which refuses.
+        {"installed, writable file", 0555, 0666, false},
+    };
+    const TUserFolders folders{"/xdg", "/home/u", ""};
+    std::vector<std::string> exes, expected;
+    for (const TRow& row : rows) {
+        exes.push_back(ExeIn(row.Name, row.FolderMode, row.IniMode));
+        expected.push_back(row.Beside ? exes.back() + ".ini" : "/xdg/romwright/romwright.ini");
+    }
+    exes.push_back(dir / "missing/romwright");
+    expected.push_back("/xdg/romwright/romwright.ini");
+
+    const auto got = AsOrdinaryUser([&] {
+        std::vector<std::string> names;
+        for (const std::string& exe : exes) names.push_back(GetIniFileName(exe, folders));
+        return names;
+    });
+    ASSERT_EQ(got.size(), expected.size()) << (got.empty() ? "" : got[0]);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << exes[i];
+}
+
+TEST_F(Settings, UserConfigurationFolder)
+{
+    const std::string exe = ExeIn("installed", 0555, std::nullopt);
+    struct TRow {
+        TUserFolders Folders;
+        std::string Ini;
+    };
+    const std::vector<TRow> rows = {
+        {{"/xdg", "/home/u", ""}, "/xdg/romwright/romwright.ini"},
+        {{"/xdg/", "/home/u", ""}, "/xdg/romwright/romwright.ini"},
+        {{"", "/home/u", ""}, "/home/u/.config/romwright/romwright.ini"},
+        {{"relative/xdg", "/home/u/", ""}, "/home/u/.config/romwright/romwright.ini"},
+        // Nowhere of the user's: the file beside stays, and its save reports the failure.
+        {{"", "", ""}, exe + ".ini"},
+        {{"", "relative", ""}, exe + ".ini"},
+    };
+    const auto got = AsOrdinaryUser([&] {
+        std::vector<std::string> names;
+        for (const TRow& row : rows) names.push_back(GetIniFileName(exe, row.Folders));
+        return names;
+    });
+    ASSERT_EQ(got.size(), rows.size()) << (got.empty() ? "" : got[0]);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(got[i], rows[i].Ini) << i;
+}
+
+// The running program: this test's own folder belongs to whoever built it,
+// and the environment names the user's folder.
+TEST(SettingsOfThisProgram, FollowTheEnvironment)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user beside a folder it cannot write";
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    if ((ModeOf(std::filesystem::path(exe).parent_path().string()) & 0002) != 0)
+        GTEST_SKIP() << "the build folder is writable by everyone";
+    EXPECT_EQ(GetIniFileName(), exe + ".ini");
+
+    const passwd* nobody = ::getpwuid(Nobody);
+    ASSERT_NE(nobody, nullptr);
+    const std::string nobodyHome = nobody->pw_dir;
+    const auto got = AsOrdinaryUser([] {
+        std::vector<std::string> names;
+        ::setenv("XDG_CONFIG_HOME", "/xdg", 1);
+        ::setenv("HOME", "/home/u", 1);
+        names.push_back(GetIniFileName());
+        ::unsetenv("XDG_CONFIG_HOME");
+        names.push_back(GetIniFileName());
+        ::unsetenv("HOME");
+        names.push_back(GetIniFileName());
+        return names;
+    });
+    EXPECT_EQ(got, (std::vector<std::string>{"/xdg/romwright/romwright.ini", "/home/u/.config/romwright/romwright.ini",
+                                             nobodyHome + "/.config/romwright/romwright.ini"}));
+}
+
+TEST_F(Settings, FirstSaveCreatesThePrivateFolder)
+{
+    const std::string exe = ExeIn("installed", 0555, std::nullopt);
+    const std::string xdg = dir / "home/.config";
+    const auto got = AsOrdinaryUser([&] {
+        const std::string ini = GetIniFileName(exe, {xdg, "", ""});
+        TIniFile before(ini);
+        try {
+            before.WriteString("Layout", "HexFileName", "/tmp/a.hex");
+            return std::vector<std::string>{"wrote without its folder"};
+        } catch (const EIniFileException&) {
+        }
+        EnsureIniFolder(ini);
+        EnsureIniFolder(ini); // an existing folder is left as it is
+        TIniFile settings(ini);
+        settings.WriteString("Layout", "HexFileName", "/tmp/a.hex");
+        settings.WriteInteger("Layout", "MemorySize", 3);
+        return std::vector<std::string>{ini, TIniFile(ini).ReadString("Layout", "HexFileName", "")};
+    });
+    ASSERT_EQ(got.size(), 2u) << (got.empty() ? "" : got[0]);
+    EXPECT_EQ(got[0], xdg + "/romwright/romwright.ini");
+    EXPECT_EQ(got[1], "/tmp/a.hex");
+    EXPECT_EQ(ReadFile(got[0]), "[Layout]\nHexFileName=/tmp/a.hex\nMemorySize=3\n");
+    for (const std::string& folder : {dir / "home", xdg, xdg + "/romwright"}) EXPECT_EQ(ModeOf(folder), 0700u) << folder;
+}
