@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <iostream>
 #include <cstring>
@@ -396,4 +397,22 @@ TEST(Failures, OutputPathNearPathMax)
         EXPECT_EQ(result.Text, "Done! Max used addr is 0 (dec), memory size is 128 bytes.") << named;
         EXPECT_EQ(FileCount(folder), 1u);
     }
+}
+
+// A binary input stops at its first NUL, however big the file: a sparse file
+// of 64 GiB of NUL between two records could not be read to its end here.
+TEST(Failures, HugeSparseInputIsRefusedAtItsFirstNul)
+{
+    test::TTempDir dir;
+    const std::string in = dir / "in.hex";
+    WriteFile(in, ":0100000041BE\n");
+    ASSERT_EQ(::truncate(in.c_str(), std::int64_t{64} << 30), 0);
+    {
+        std::ofstream tail(in, std::ios::binary | std::ios::in | std::ios::ate);
+        tail << ":01000000G1BE\n";
+    }
+    bool toggle = false;
+    EXPECT_EQ(RunConversion(in, dir / "rom.vhd", 0, toggle).Text,
+              "The file \"" + in + "\" is not 8-bit text: it holds NUL bytes");
+    EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd"));
 }
