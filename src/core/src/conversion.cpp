@@ -29,9 +29,29 @@ std::string_view WithoutCR(std::string_view text, std::string& scratch)
 {
     scratch.resize(text.size());
     char* out = scratch.data();
-    for (const char c : text) {
-        *out = c;
-        out += c != '\r';
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__SSE2__)
+    // Whole runs of CR, or of anything else, go sixteen bytes at a time.
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(c, cr));
+        if (mask == 0xFFFF) continue;
+        if (mask == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), c);
+            out += 16;
+            continue;
+        }
+        for (int i = 0; i < 16; ++i) {
+            *out = p[i];
+            out += p[i] != '\r';
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        *out = *p;
+        out += *p != '\r';
     }
     return {scratch.data(), static_cast<std::size_t>(out - scratch.data())};
 }
@@ -137,6 +157,7 @@ void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decode
         for (;;) {
             if (!pieceOpen) {
                 lineStart = SkipFillerLines(lineStart, end);
+                if (lineStart == end) break; // the next block starts a line
                 if (const char* next = decoder.ParseWellFormedLine(lineStart, end)) {
                     lineStart = next;
                     continue;
