@@ -6,11 +6,19 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "romwright/errors.hpp"
 #include "romwright/platform.hpp"
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -272,6 +280,60 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     }
 }
 
+} // namespace
+
+// A settings file's bytes. A big one is mapped rather than read: filling
+// fresh memory costs several times what scanning it does. Every save
+// replaces the file by a rename and never truncates it in place, so a
+// mapping of the old file stays whole; a small file, the usual case, is read.
+class TIniText {
+public:
+    static std::shared_ptr<TIniText> Load(const std::string& path)
+    {
+        auto text = std::make_shared<TIniText>();
+#if defined(__unix__)
+        constexpr std::size_t MapFrom = 16 << 20;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uintmax_t>(st.st_size) >= MapFrom) {
+            const auto size = static_cast<std::size_t>(st.st_size);
+            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED) {
+                ::close(fd);
+                text->map_ = map;
+                text->view_ = {static_cast<const char*>(map), size};
+                return text;
+            }
+        }
+        if (fd >= 0) ::close(fd);
+#endif
+        auto read = ReadWholeFile(path);
+        if (!read) return nullptr;
+        text->copy_ = std::move(*read);
+        text->view_ = text->copy_;
+        return text;
+    }
+    TIniText() = default;
+    ~TIniText()
+    {
+#if defined(__unix__)
+        if (map_ != nullptr) ::munmap(map_, view_.size());
+#endif
+    }
+    TIniText(const TIniText&) = delete;
+    TIniText& operator=(const TIniText&) = delete;
+
+    std::string_view View() const { return view_; }
+
+private:
+    std::string copy_;
+    void* map_ = nullptr;
+    std::string_view view_;
+};
+
+namespace {
+
 std::filesystem::path PathFromUtf8(const std::string& path)
 {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
@@ -434,20 +496,20 @@ std::optional<std::int32_t> IniStrToInt(std::string_view text)
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-const std::string* TIniFile::Content() const
+const TIniText* TIniFile::Content() const
 {
     if (!loaded_) {
-        content_ = ReadWholeFile(fileName_);
+        content_ = TIniText::Load(fileName_);
         loaded_ = true;
     }
-    return content_ ? &*content_ : nullptr;
+    return content_.get();
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const
 {
     std::optional<std::string> value;
-    if (const std::string* content = Content()) value = IniLookup(*content, section, key);
+    if (const TIniText* content = Content()) value = IniLookup(content->View(), section, key);
     return CutToMaxLength(value ? std::move(*value) : std::string(defaultValue));
 }
 
@@ -464,16 +526,17 @@ void TIniFile::WriteStrings(std::string_view section, std::span<const TIniPair> 
     loaded_ = false;
     content_.reset();
 
-    std::string content;
+    std::shared_ptr<TIniText> text;
+    std::string_view content;
     std::error_code ec;
     const auto type = std::filesystem::status(path, ec).type();
     if (type == std::filesystem::file_type::regular) {
-        auto existing = ReadWholeFile(fileName_);
-        if (!existing) throw EIniFileException(failure);
+        text = TIniText::Load(fileName_);
+        if (!text) throw EIniFileException(failure);
         // The rename below would replace even a read-only file; refuse it as
         // the system's own profile writer does.
         if (!std::ofstream(path, std::ios::binary | std::ios::app)) throw EIniFileException(failure);
-        content = std::move(*existing);
+        content = text->View();
     } else if (type != std::filesystem::file_type::not_found) {
         throw EIniFileException(failure);
     }

@@ -40,13 +40,14 @@
 // several keys into one such replacement, so a failure saves none of them;
 // WriteString is WriteStrings with one key.
 //
-// Size: the file is read once per TIniFile object into one buffer, and every
+// Size: the file is read (a big one mapped) once per TIniFile object, and every
 // read or write scans that buffer without memory per line (a write streams
 // the unchanged parts straight from it), so a file of any size costs about
 // its own size in memory and a few passes over it in time.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -96,6 +97,8 @@ void IniApplyEdits(std::string_view content, const std::vector<TIniEdit>& edits,
 // two's-complement pattern; nothing may follow the digits.
 std::optional<std::int32_t> IniStrToInt(std::string_view text);
 
+class TIniText; // the file's bytes, read or mapped
+
 class TIniFile {
 public:
     // Records the path; nothing is opened or tested.
@@ -118,11 +121,11 @@ public:
 
 private:
     // The file as read by the first read, nullptr when it cannot be read.
-    const std::string* Content() const;
+    const TIniText* Content() const;
 
     std::string fileName_;
     mutable bool loaded_ = false;
-    mutable std::optional<std::string> content_;
+    mutable std::shared_ptr<TIniText> content_;
 };
 
 } // namespace romwright
