@@ -226,8 +226,10 @@ TTarget OpenTarget(const std::string& path, const std::string& createText)
         resolved.resize(static_cast<std::size_t>(n));
         if (PlaceAt(target, resolved)) return target;
     }
-    // The path changed under the run.
-    if (target.Created) ::unlink(FollowLinks(path).c_str());
+    // The path changed under the run: the file made here goes, nothing else.
+    struct stat now {};
+    const std::string made = FollowLinks(path);
+    if (target.Created && ::lstat(made.c_str(), &now) == 0 && SameInode(now, target.Stat)) ::unlink(made.c_str());
     Refuse(createText, ReasonText(EAGAIN));
 }
 
