@@ -312,11 +312,14 @@ TEST(Failures, PlantedLinkInAStickyFolder)
     EXPECT_EQ(FileCount(sticky), 1u);
 }
 
+// The new file is a file of its own: no setuid or setgid bits, and a hard
+// link to the old one keeps the old text.
 TEST(Failures, ReplacedFileNeverKeepsSetuidOrSetgid)
 {
     test::TTempDir dir;
     WriteFile(dir / "in.hex", ":0100000041BE\n");
     WriteFile(dir / "rom.vhd", "old");
+    std::filesystem::create_hard_link(dir / "rom.vhd", dir / "hard.vhd");
     ASSERT_EQ(::chmod((dir / "rom.vhd").c_str(), 06755), 0);
     const bool root = ::geteuid() == 0;
     if (root) {
@@ -327,6 +330,7 @@ TEST(Failures, ReplacedFileNeverKeepsSetuidOrSetgid)
     struct stat st {};
     ASSERT_EQ(::stat((dir / "rom.vhd").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(ReadFile(dir / "hard.vhd"), "old");
     if (root) {
         EXPECT_EQ(st.st_uid, 65534u); // the owner stays, as truncating keeps it
     }
