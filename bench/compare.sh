@@ -3,7 +3,9 @@
 #   - a 32 KiB image (--size 32k) against `srec_cat IN -intel -o OUT -VHDL`,
 #     alternating runs, medians and their ratio;
 #   - a 256 MiB input (the image's data records repeated) against `wc -l` on
-#     the same file from the page cache, and romwright-cli's peak RSS there.
+#     the same file from the page cache, and romwright-cli's peak RSS there;
+#   - inputs of that size made only of LF, only of CR, of blanks and CR LF,
+#     and only of blanks, read at least at half wc -l's rate like records.
 # Each run is timed by hyperfine without a shell (-N), so the figures hold the
 # process from its start to its end and not the cost of forking a shell.
 # Builds nothing: usage: bench/compare.sh [PATH_TO_ROMWRIGHT_CLI]
@@ -89,6 +91,36 @@ wc_us=$(median < big_wc.txt)
 big_us=$(median < big_rw.txt)
 rss_kib=$(sort -n big_rss.txt | tail -n 1)
 
+# Inputs of nothing but line ends and blanks, as big as the records input:
+# they must read at the records' rate.
+filler_rows=""
+filler_ok=1
+for kind in LF CR "blanks CR LF" blanks; do
+    case $kind in
+        LF) unit='\n' ;;
+        CR) unit='\r' ;;
+        "blanks CR LF") unit='  \t  \r\n' ;;
+        blanks) unit=' ' ;;
+    esac
+    awk -v unit="$unit" -v n="$size" 'BEGIN {
+        u = unit; while (length(u) < 65536) u = u u
+        for (left = n; left >= length(u); left -= length(u)) printf "%s", u
+        printf "%s", substr(u, 1, left)
+    }' > filler.hex
+    : > filler_rw.txt
+    for ((i = 0; i < big_runs; i++)); do
+        micros "$qcli --size 32k filler.hex big/rom.vhd" >> filler_rw.txt
+    done
+    us=$(median < filler_rw.txt)
+    row=$(awk -v us="$us" -v big="$big_us" -v size="$(stat -c %s filler.hex)" -v wc="$wc_us" -v kind="$kind" -v br="$big_runs" 'BEGIN {
+        mbs = size / us; share = mbs / (size / wc); ok = share >= 0.5
+        printf "| %.0f MiB of %s only, throughput, median of %d | %.0f MB/s | records %.0f MB/s | >= 0.5x wc -l | %.2fx wc -l, %.2fx records %s |", size / 1048576, kind, br, mbs, size / big, share, mbs / (size / big), ok ? "PASS" : "FAIL"
+        exit !ok
+    }') || filler_ok=0
+    filler_rows+="$row"$'\n'
+done
+rm -f filler.hex
+
 awk -v rw="$rw_us" -v srec="$srec_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
     -v rss="$rss_kib" -v sr="$small_runs" -v br="$big_runs" 'BEGIN {
     ratio = srec / rw;  ok1 = ratio >= 5
@@ -100,4 +132,6 @@ awk -v rw="$rw_us" -v srec="$srec_us" -v wc="$wc_us" -v big="$big_us" -v size="$
     printf "| %.0f MiB input, throughput, median of %d | %.0f MB/s | wc -l %.0f MB/s | >= 0.5x wc -l | %.2fx %s |\n", size / 1048576, br, mbs, wcmbs, share, ok2 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, peak RSS, highest of %d | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, br, rssmib, ok3 ? "PASS" : "FAIL"
     exit !(ok1 && ok2 && ok3)
-}'
+}' || filler_ok=0
+printf "%s" "$filler_rows"
+exit $((1 - filler_ok))

@@ -2,6 +2,8 @@
 // back as written while every other line of the text is still there.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,5 +71,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (have < count) missing += count - have;
     }
     if (missing > 1) std::abort();
+
+    // Several keys in one replacement: the text that writing them one after
+    // another gives (where that keeps the text's line end), every key read
+    // back.
+    const std::string key2 = Keys[value.size() % 4], key3 = Keys[(value.size() + 1) % 4];
+    const std::string value2 = value + "2", value3 = value.empty() ? "" : value.substr(1);
+    const TIniPair pairs[] = {{key, value}, {key2, value2}, {key3, value3}};
+    std::string batch;
+    try {
+        IniApplyEdits(content, IniPlanWrites(content, section, pairs), [&](std::string_view p) { batch += p; });
+    } catch (const std::invalid_argument&) {
+        return 0;
+    }
+    std::string sequential = content;
+    for (const auto& [k, v] : pairs) sequential = IniReplace(sequential, section, k, v);
+    if (content.find('\n') != std::string::npos && batch != sequential) {
+        std::fprintf(stderr, "content [%s]\nbatch [%s]\nsequential [%s]\n", content.c_str(), batch.c_str(),
+                     sequential.c_str());
+        std::abort();
+    }
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const auto& [k, v] : pairs) {
+        std::string_view expected;
+        for (const auto& [k2, v2] : pairs)
+            if (same(k, k2)) expected = v2; // of a key given twice the last value counts
+        if (IniLookup(batch, section, k) != std::optional<std::string>(std::string(expected))) std::abort();
+    }
     return 0;
 }

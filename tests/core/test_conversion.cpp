@@ -175,6 +175,37 @@ TEST_F(Conversion, InputsOfMegabytesAgreeWithAnyReadBlock)
     }
 }
 
+// The first faulty line decides, a line holding NUL is told as not being
+// text, and neither depends on where the read blocks end.
+TEST_F(Conversion, FirstFaultyLineDecidesWithAnyReadBlock)
+{
+    const std::string notText = "The file \"" + dir / "in.hex" + "\" is not 8-bit text: it holds NUL bytes";
+    using namespace std::string_literals;
+    struct TRow {
+        std::string Hex;
+        std::string Text;
+    };
+    const TRow rows[] = {
+        {":0100000041BE\n:01000000G1BE\n\0\n"s, "''$G1'' is not a valid integer value"},
+        {":0100000041BE\n\0\n:01000000G1BE\n"s, notText},
+        {":01000000G1BE\0\n"s, notText},                // a bad pair and a NUL in one line
+        {":01000000G1BE" + std::string(300, '7') + "\0\n"s, notText}, // the same in a long line
+        {":0100\0000041BE\n"s, notText},                // never a raw NUL in an error text
+        {"\xFF\xFE:\0"s, notText},                      // UTF-16
+        {"\r\n \n\t\r\r\n  :0100000041BE\n", "Memory size 128 bytes is too small. Max addr is 257."}, // blanks stay positions
+        {"\r\r\r\n  \t \r\n:0100000041BE\n\n\n\r\n", "Done! Max used addr is 0 (dec), memory size is 128 bytes."},
+        {std::string(5000, '\n') + std::string(5000, '\r') + "\n:0100000041BE\n" + std::string(5000, ' '),
+         "Done! Max used addr is 0 (dec), memory size is 128 bytes."},
+    };
+    for (const auto& row : rows) {
+        for (const std::size_t block : {std::size_t{1} << 18, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                        std::size_t{7}, std::size_t{16}, std::size_t{61}}) {
+            const TRun run = Run(row.Hex, 0, "rom.vhd", TRunTuning{block, 4, {}});
+            EXPECT_EQ(run.Result.Text, row.Text) << "read block " << block << " in row " << &row - rows;
+        }
+    }
+}
+
 TEST_F(Conversion, ErrorsWriteNothingAndKeepThePreviousOutput)
 {
     struct TRow {

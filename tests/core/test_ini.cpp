@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "temp_dir.hpp"
@@ -222,6 +226,10 @@ TEST(IniReplace, PlacesKeysAndSections)
         {"[Layout]\nA=1\n[Layout]\nB=2\n", "Layout", "[Layout]\nA=1\nK=v\n[Layout]\nB=2\n"},
         {"[Layout]\nA=1\n[Layout]\nK=2\n", "Layout", "[Layout]\nA=1\n[Layout]\nK=v\n"},
         {"[Layout]\nA=1\n[Other]\nK=2\n", "Layout", "[Layout]\nA=1\nK=v\n[Other]\nK=2\n"},
+        // Blank lines are passed over in bulk; a stray CR makes a line that is not blank.
+        {"[Layout]\nA=1\n\r\r\n  \n[Next]\n", "Layout", "[Layout]\nA=1\n\r\r\nK=v\n  \n[Next]\n"},
+        {" \t\r\n\n[Layout]\n \r\nA=1\n \t \n", "Layout", " \t\r\n\n[Layout]\n \r\nA=1\nK=v\r\n \t \n"},
+        {"[Other]\nk=1\n  ", "Layout", "[Other]\nk=1\n  \n[Layout]\nK=v\n"},
     };
     for (const auto& c : cases) {
         const std::string after = IniReplace(c.before, c.section, "K", "v");
@@ -386,3 +394,60 @@ TEST(IniFileName, IsTheRunningExecutablesOwnPathPlusIni)
 }
 
 } // namespace
+
+// The window's save: three keys in one replacement, the same text as three
+// writes one after another, and nothing saved when any part fails.
+TEST_F(IniFileTest, WriteStringsSavesEveryKeyOrNone)
+{
+    const TIniPair keys[] = {{"HexFileName", "in.hex"}, {"VHDLFileName", "out.vhd"}, {"MemorySize", "3"}};
+    for (const char* before : {"", "[Layout]\nMemorySize=0\n", "[Other]\r\nx=1", "[layout]\nhexfilename = a \n; end\n\n",
+                               "[Layout]\nA=1\n[Layout]\nVHDLFileName=b\n", "\n\n \r\n[Layout]\nMemorySize=1"}) {
+        std::string expected = before;
+        for (const auto& [key, value] : keys) expected = IniReplace(expected, "Layout", key, value);
+        if (*before != '\0') WriteFile(path, before);
+        TIniFile ini(path);
+        ini.WriteStrings("Layout", keys);
+        EXPECT_EQ(ReadFile(path), expected) << before;
+        EXPECT_EQ(ini.ReadString("Layout", "VHDLFileName", ""), "out.vhd");
+        fs::remove(path);
+    }
+
+    // A value too big for the file-size limit fails the save; the keys
+    // before it are not saved either.
+    const std::string before = "[Layout]\nHexFileName=old\n";
+    WriteFile(path, before);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            TIniFile(path).WriteStrings("Layout", {{"HexFileName", "new"}, {"VHDLFileName", std::string(8192, 'v')}});
+        } catch (const EIniFileException& e) {
+            ::_exit(std::string(e.what()) == "Unable to write to " + path ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
+}
+
+// Millions of blank lines cost a scan, not memory per line.
+TEST_F(IniFileTest, ABigFileReadsAndWritesWhole)
+{
+    std::string text = "; settings\n";
+    for (int i = 0; i < 500'000; ++i) text += i % 2 ? "\r\n" : " \t\n";
+    text += "[Layout]\nHexFileName=a.hex\n";
+    text += std::string(3'000'000, '\n');
+    WriteFile(path, text);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), "a.hex");
+    ini.WriteStrings("Layout", {{"HexFileName", "b.hex"}, {"MemorySize", "2"}});
+    std::string expected = text;
+    expected.replace(expected.find("a.hex"), 5, "b.hex\nMemorySize=2");
+    EXPECT_TRUE(ReadFile(path) == expected);
+    EXPECT_EQ(TIniFile(path).ReadInteger("Layout", "MemorySize", 0), 2);
+}

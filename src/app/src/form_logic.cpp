@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <string>
 
 #include "romwright/common.hpp"
 #include "romwright/conversion.hpp"
@@ -96,10 +97,14 @@ void TFormLogic::FormCreate()
 void TFormLogic::FormClose()
 {
     EnsureIniFolder(iniFileName_);
+    const std::string hexFileName = TextToSave(hexLoaded_, view_.HexFileText());
+    const std::string vhdlFileName = TextToSave(vhdlLoaded_, view_.VhdlFileText());
+    const std::string memorySize = std::to_string(view_.MemorySizeIndex());
+    // One replacement of the file: a failed save never keeps half of it.
     TIniFile iniFile(iniFileName_);
-    iniFile.WriteString(SettingsSection, HexFileNameKey, TextToSave(hexLoaded_, view_.HexFileText()));
-    iniFile.WriteString(SettingsSection, VhdlFileNameKey, TextToSave(vhdlLoaded_, view_.VhdlFileText()));
-    iniFile.WriteInteger(SettingsSection, MemorySizeKey, view_.MemorySizeIndex());
+    iniFile.WriteStrings(SettingsSection, {{HexFileNameKey, hexFileName},
+                                           {VhdlFileNameKey, vhdlFileName},
+                                           {MemorySizeKey, memorySize}});
 }
 
 void TFormLogic::btnConvertClick()

@@ -27,39 +27,105 @@ constexpr char CtrlZ = 26;
 // Line bytes without CR: CR LF ends a line like LF, and a lone CR is dropped.
 std::string_view WithoutCR(std::string_view text, std::string& scratch)
 {
-    scratch.clear();
-    for (char c : text)
-        if (c != '\r') scratch.push_back(c);
-    return scratch;
+    scratch.resize(text.size());
+    char* out = scratch.data();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__SSE2__)
+    // Whole runs of CR, or of anything else, go sixteen bytes at a time.
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(c, cr));
+        if (mask == 0xFFFF) continue;
+        if (mask == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), c);
+            out += 16;
+            continue;
+        }
+        for (int i = 0; i < 16; ++i) {
+            *out = p[i];
+            out += p[i] != '\r';
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        *out = *p;
+        out += *p != '\r';
+    }
+    return {scratch.data(), static_cast<std::size_t>(out - scratch.data())};
 }
 
-// The first LF, CR, NUL or Ctrl-Z at or after p, or end: every byte that
-// needs a second look, found in one pass.
+// The first LF, NUL or Ctrl-Z at or after p, or end: every byte that ends a
+// line or the input, found in one pass.
 const char* NextSpecial(const char* p, const char* end)
 {
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128(), sub = _mm_set1_epi8(CtrlZ);
+    const __m128i lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128(), sub = _mm_set1_epi8(CtrlZ);
     for (; end - p >= 16; p += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(c, nul), _mm_cmpeq_epi8(c, sub)));
+        const __m128i hit =
+            _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_or_si128(_mm_cmpeq_epi8(c, nul), _mm_cmpeq_epi8(c, sub)));
         if (const int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
     }
 #endif
     for (; p < end; ++p)
-        if (*p == '\n' || *p == '\r' || *p == '\0' || *p == CtrlZ) return p;
+        if (*p == '\n' || *p == '\0' || *p == CtrlZ) return p;
     return end;
+}
+
+// From the start of a line: the start of the first line that is not made of
+// blanks, tabs and CRs alone. Such lines can hold no data record (its type
+// sits at fixed positions and is digits), so whole runs of them are passed
+// over at the speed of a scan.
+const char* SkipFillerLines(const char* p, const char* end)
+{
+    const char* lineStart = p;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i isLf = _mm_cmpeq_epi8(c, lf);
+        const __m128i filler = _mm_or_si128(_mm_or_si128(isLf, _mm_cmpeq_epi8(c, cr)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(c, sp), _mm_cmpeq_epi8(c, tab)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(filler)) & 0xFFFF;
+        unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(isLf));
+        if (other != 0) lfs &= (1u << std::countr_zero(other)) - 1;
+        if (lfs != 0) lineStart = p + (31 - std::countl_zero(lfs)) + 1;
+        if (other != 0) return lineStart;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n')
+            lineStart = p + 1;
+        else if (*p != '\r' && *p != ' ' && *p != '\t')
+            break;
+    }
+    return lineStart;
 }
 
 // Where a big input starts to get a read block of its own.
 constexpr std::uint64_t BigInput = 1 << 20;
+
+[[noreturn]] void ThrowNotText(const std::string& path)
+{
+    // No HEX text holds NUL; UTF-16 and binary files do, and would otherwise
+    // pass as an input without data records.
+    throw ERomwrightError("The file \"" + path + "\" is not 8-bit text: it holds NUL bytes");
+}
 
 // Hands every line of the input to the decoder. The input is read in blocks;
 // a line that runs across a block boundary is decoded piecewise, so no line
 // length costs more than a block of memory. The first megabyte is read
 // through the small buffer the output is formatted in later: a fresh page
 // costs more than a read call, and most inputs fit in that megabyte.
+//
+// The first faulty line in input order decides the outcome, and a line that
+// holds NUL is told as such whatever else is wrong with it, so a binary
+// input stops at its first NUL and the outcome never depends on where read
+// blocks end: an error in the early pieces of a long line waits for that
+// line's end.
 void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decoder, std::size_t blockSize,
                  std::span<char> small)
 {
@@ -67,8 +133,16 @@ void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decode
     std::unique_ptr<char[]> big;
     std::uint64_t total = 0;
     std::string scratch;
-    bool pieceOpen = false; // a line runs on from the previous block
-    bool sawNul = false;
+    bool pieceOpen = false;          // a line runs on from the previous block
+    std::exception_ptr pieceFailure; // the open line's decoding error, told at its end
+    const auto feed = [&](std::string_view text) {
+        if (pieceFailure) return;
+        try {
+            decoder.FeedLine(text);
+        } catch (const ERomwrightError&) {
+            pieceFailure = std::current_exception();
+        }
+    };
     bool endOfInput = false;
     while (!endOfInput) {
         if (!big && total >= BigInput && blockSize > block.size()) {
@@ -80,39 +154,34 @@ void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decode
         total += n;
         const char* const end = block.data() + n;
         const char* lineStart = block.data();
-        const char* firstCR = nullptr;
-        for (const char* p = lineStart;;) {
-            if (p == lineStart && !pieceOpen) {
-                if (const char* next = decoder.ParseWellFormedLine(p, end)) {
-                    lineStart = p = next;
+        for (;;) {
+            if (!pieceOpen) {
+                lineStart = SkipFillerLines(lineStart, end);
+                if (lineStart == end) break; // the next block starts a line
+                if (const char* next = decoder.ParseWellFormedLine(lineStart, end)) {
+                    lineStart = next;
                     continue;
                 }
             }
-            const char* q = NextSpecial(p, end);
-            if (q != end && *q == '\r') {
-                if (firstCR == nullptr) firstCR = q;
-                p = q + 1;
-                continue;
-            }
-            if (q != end && *q == '\0') {
-                sawNul = true;
-                p = q + 1;
-                continue;
-            }
+            const char* q = NextSpecial(lineStart, end);
+            if (q != end && *q == '\0') ThrowNotText(path);
             std::string_view text(lineStart, static_cast<std::size_t>(q - lineStart));
-            if (firstCR != nullptr && firstCR + 1 == q)
-                text.remove_suffix(1); // CR LF, the common case
-            else if (firstCR != nullptr)
-                text = WithoutCR(text, scratch);
+            if (const void* cr = std::memchr(text.data(), '\r', text.size())) {
+                if (cr == q - 1 && q != end)
+                    text.remove_suffix(1); // CR LF, the common case
+                else
+                    text = WithoutCR(text, scratch);
+            }
             if (q == end) {
                 if (!pieceOpen) decoder.BeginLine();
                 pieceOpen = true;
-                decoder.FeedLine(text);
+                feed(text);
                 break;
             }
             // LF ends the line; Ctrl-Z ends the line and the input.
             if (pieceOpen) {
-                decoder.FeedLine(text);
+                feed(text);
+                if (pieceFailure) std::rethrow_exception(pieceFailure);
                 decoder.EndLine();
                 pieceOpen = false;
             } else {
@@ -122,15 +191,13 @@ void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decode
                 endOfInput = true;
                 break;
             }
-            lineStart = p = q + 1;
-            firstCR = nullptr;
+            lineStart = q + 1;
         }
     }
-    if (pieceOpen) decoder.EndLine();
-    // No HEX text holds NUL; UTF-16 and binary files do, and would otherwise
-    // pass as an input without data records. Told after the whole input so
-    // that the outcome does not depend on where the read blocks end.
-    if (sawNul) throw ERomwrightError("The file \"" + path + "\" is not 8-bit text: it holds NUL bytes");
+    if (pieceOpen) {
+        if (pieceFailure) std::rethrow_exception(pieceFailure);
+        decoder.EndLine();
+    }
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

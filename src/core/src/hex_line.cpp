@@ -17,6 +17,22 @@ namespace {
 
 constexpr unsigned char NotHex = 0xFF;
 
+bool AllBlanks(std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__SSE2__)
+    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, sp), _mm_cmpeq_epi8(c, tab))) != 0xFFFF) return false;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p != ' ' && *p != '\t') return false;
+    return true;
+}
+
 struct THexTable {
     std::array<unsigned char, 256> value{};
     constexpr THexTable()
@@ -304,7 +320,11 @@ void THexDecoder::ProcessTail(std::int64_t lastKnown)
 void THexDecoder::FeedLine(std::string_view piece)
 {
     if (phase_ == TPhase::Skip || piece.empty()) return;
-    if (heldBlanks_ > 0 && piece.find_first_not_of(" \t") != std::string_view::npos) {
+    if (heldBlanks_ > 0 && AllBlanks(piece)) {
+        heldBlanks_ += piece.size(); // the held run goes on
+        return;
+    }
+    if (heldBlanks_ > 0) {
         // The held run of blanks lies inside the record after all. Its first
         // characters already make the line no data record or a bad field, so
         // the dropped rest of the run never has to be seen.

@@ -1,14 +1,28 @@
 #include "romwright/ini_file.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "romwright/errors.hpp"
 #include "romwright/platform.hpp"
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace romwright {
 
@@ -73,37 +87,84 @@ TLine ClassifyLine(std::string_view text, TLine line)
     return line;
 }
 
-std::vector<TLine> SplitLines(std::string_view text)
+// From a line start: past every following line that is blank (blanks, at
+// most one CR just before its LF); a settings file may hold millions.
+std::size_t SkipBlankLines(std::string_view text, std::size_t pos)
 {
-    std::vector<TLine> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        TLine line;
-        line.begin = pos;
-        const auto lf = text.find('\n', pos);
-        line.terminated = lf != std::string_view::npos;
-        line.next = line.terminated ? lf + 1 : text.size();
-        line.end = line.terminated ? lf : text.size();
-        if (line.end > line.begin && text[line.end - 1] == '\r') --line.end;
-        lines.push_back(ClassifyLine(text, line));
-        pos = line.next;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + pos;
+    const char* lineStart = p;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    for (; end - p >= 17; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i isLf = _mm_cmpeq_epi8(c, lf), isCr = _mm_cmpeq_epi8(c, cr);
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(c, sp), _mm_cmpeq_epi8(c, tab));
+        const __m128i good = _mm_or_si128(_mm_or_si128(isLf, blank),
+                                          _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf)));
+        const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(good)) & 0xFFFF;
+        unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(isLf));
+        if (bad != 0) lfs &= (1u << std::countr_zero(bad)) - 1;
+        if (lfs != 0) lineStart = p + (31 - std::countl_zero(lfs)) + 1;
+        if (bad != 0) return static_cast<std::size_t>(lineStart - begin);
     }
-    return lines;
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n')
+            lineStart = p + 1;
+        else if (!(IsBlank(*p) || (*p == '\r' && p + 1 < end && p[1] == '\n')))
+            break;
+    }
+    return static_cast<std::size_t>(lineStart - begin);
 }
+
+TLine LineAt(std::string_view text, std::size_t pos)
+{
+    TLine line;
+    line.begin = pos;
+    const auto lf = text.find('\n', pos);
+    line.terminated = lf != std::string_view::npos;
+    line.next = line.terminated ? lf + 1 : text.size();
+    line.end = line.terminated ? lf : text.size();
+    if (line.end > line.begin && text[line.end - 1] == '\r') --line.end;
+    return ClassifyLine(text, line);
+}
+
+// The text's lines one at a time, blank ones left out: a file of any size
+// is read without memory per line.
+class TLineScanner {
+public:
+    explicit TLineScanner(std::string_view text) : text_(text) {}
+    bool Next(TLine& line)
+    {
+        pos_ = SkipBlankLines(text_, pos_);
+        if (pos_ >= text_.size()) return false;
+        line = LineAt(text_, pos_);
+        pos_ = line.next;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
 
 // The first key of that name in any section of that name, so that reads and
 // writes agree on which of several duplicates is meant.
-const TLine* FindKey(const std::vector<TLine>& lines, std::string_view section,
-                     std::string_view key)
+std::optional<TLine> FindKey(std::string_view text, std::string_view section, std::string_view key)
 {
     bool inSection = false;
-    for (const TLine& line : lines) {
+    TLineScanner scanner(text);
+    for (TLine line; scanner.Next(line);) {
         if (line.kind == TLineKind::Section)
             inSection = SameName(line.name, section);
         else if (inSection && line.kind == TLineKind::Key && SameName(line.name, key))
-            return &line;
+            return line;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 std::string LineEndOf(std::string_view text)
@@ -193,18 +254,85 @@ std::string CutToMaxLength(std::string text)
     return text;
 }
 
+std::filesystem::path PathFromUtf8(const std::string& path);
+
+// The whole file in one buffer, sized from the file so that a big file is
+// never held twice while the buffer grows.
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
     try {
         TInputFile file(path);
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(PathFromUtf8(path), ec);
         std::string content;
-        char buffer[16384];
-        while (const std::size_t n = file.Read(buffer, sizeof buffer)) content.append(buffer, n);
+        content.resize(ec ? 16384 : static_cast<std::size_t>(size) + 1);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == content.size()) content.resize(content.size() * 2);
+            const std::size_t n = file.Read(content.data() + used, content.size() - used);
+            if (n == 0) break;
+            used += n;
+        }
+        content.resize(used);
         return content;
     } catch (const ERomwrightError&) {
         return std::nullopt;
     }
 }
+
+} // namespace
+
+// A settings file's bytes. A big one is mapped rather than read: filling
+// fresh memory costs several times what scanning it does. Every save
+// replaces the file by a rename and never truncates it in place, so a
+// mapping of the old file stays whole; a small file, the usual case, is read.
+class TIniText {
+public:
+    static std::shared_ptr<TIniText> Load(const std::string& path)
+    {
+        auto text = std::make_shared<TIniText>();
+#if defined(__unix__)
+        constexpr std::size_t MapFrom = 16 << 20;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uintmax_t>(st.st_size) >= MapFrom) {
+            const auto size = static_cast<std::size_t>(st.st_size);
+            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED) {
+                ::close(fd);
+                text->map_ = map;
+                text->view_ = {static_cast<const char*>(map), size};
+                return text;
+            }
+        }
+        if (fd >= 0) ::close(fd);
+#endif
+        auto read = ReadWholeFile(path);
+        if (!read) return nullptr;
+        text->copy_ = std::move(*read);
+        text->view_ = text->copy_;
+        return text;
+    }
+    TIniText() = default;
+    ~TIniText()
+    {
+#if defined(__unix__)
+        if (map_ != nullptr) ::munmap(map_, view_.size());
+#endif
+    }
+    TIniText(const TIniText&) = delete;
+    TIniText& operator=(const TIniText&) = delete;
+
+    std::string_view View() const { return view_; }
+
+private:
+    std::string copy_;
+    void* map_ = nullptr;
+    std::string_view view_;
+};
+
+namespace {
 
 std::filesystem::path PathFromUtf8(const std::string& path)
 {
@@ -216,59 +344,103 @@ std::filesystem::path PathFromUtf8(const std::string& path)
 std::optional<std::string> IniLookup(std::string_view content, std::string_view section,
                                      std::string_view key)
 {
-    const std::vector<TLine> lines = SplitLines(content);
-    const TLine* found = FindKey(lines, section, key);
-    if (found == nullptr) return std::nullopt;
+    const std::optional<TLine> found = FindKey(content, section, key);
+    if (!found) return std::nullopt;
     return DecodeValue(found->rawValue);
+}
+
+std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view section,
+                                    std::span<const TIniPair> values)
+{
+    // Of a key given twice the last value counts, at the first one's place.
+    std::vector<TIniPair> keys;
+    for (const TIniPair& pair : values) {
+        CheckNames(section, pair.first);
+        const auto same = std::find_if(keys.begin(), keys.end(),
+                                       [&](const TIniPair& k) { return SameName(k.first, pair.first); });
+        if (same != keys.end())
+            same->second = pair.second;
+        else
+            keys.push_back(pair);
+    }
+
+    // One pass finds every key in place and the last line of the first
+    // section of that name that is neither blank nor a comment, after which
+    // new keys go, so blank lines and comments before the next section stay
+    // there.
+    std::vector<std::optional<TLine>> found(keys.size());
+    std::optional<TLine> last;
+    bool inSection = false, lastDone = false;
+    TLineScanner scanner(content);
+    for (TLine line; scanner.Next(line);) {
+        if (line.kind == TLineKind::Section) {
+            lastDone = lastDone || last.has_value();
+            inSection = SameName(line.name, section);
+        } else if (inSection && line.kind == TLineKind::Key) {
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if (!found[i] && SameName(line.name, keys[i].first)) {
+                    found[i] = line;
+                    break;
+                }
+        }
+        if (!lastDone && inSection && line.kind != TLineKind::Comment && line.kind != TLineKind::Blank)
+            last = line;
+    }
+
+    std::vector<TIniEdit> edits;
+    const std::string eol = LineEndOf(content);
+    std::string added;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (found[i])
+            edits.push_back({found[i]->valueBegin, found[i]->end, EncodeValue(keys[i].second)});
+        else
+            added += std::string(keys[i].first) + "=" + EncodeValue(keys[i].second) + eol;
+    }
+    if (!added.empty()) {
+        if (last) {
+            edits.push_back({last->next, last->next, (last->terminated ? "" : eol) + added});
+        } else {
+            std::string text;
+            if (!content.empty()) {
+                std::size_t tailBegin = 0;
+                const std::size_t searchEnd = content.size() - (content.back() == '\n' ? 1 : 0);
+                if (searchEnd > 0)
+                    if (const auto lf = content.rfind('\n', searchEnd - 1); lf != std::string_view::npos)
+                        tailBegin = lf + 1;
+                const TLine tail = LineAt(content, tailBegin);
+                // A last line without its line end gets one, even when all it
+                // holds is a CR, so that the new section starts a line of its own.
+                const bool onlyBom = tail.begin == 0 && content.substr(0, tail.next) == Bom;
+                if (!tail.terminated && !onlyBom) text += eol;
+                if (tail.kind != TLineKind::Blank) text += eol; // a blank line between sections
+            }
+            text += "[" + std::string(section) + "]" + eol + added;
+            edits.push_back({content.size(), content.size(), std::move(text)});
+        }
+    }
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const TIniEdit& a, const TIniEdit& b) { return a.Begin < b.Begin; });
+    return edits;
+}
+
+void IniApplyEdits(std::string_view content, const std::vector<TIniEdit>& edits,
+                   const std::function<void(std::string_view)>& write)
+{
+    std::size_t at = 0;
+    for (const TIniEdit& edit : edits) {
+        if (edit.Begin > at) write(content.substr(at, edit.Begin - at));
+        write(edit.Text);
+        at = edit.End;
+    }
+    if (at < content.size()) write(content.substr(at));
 }
 
 std::string IniReplace(std::string_view content, std::string_view section, std::string_view key,
                        std::string_view value)
 {
-    CheckNames(section, key);
-    const std::vector<TLine> lines = SplitLines(content);
-    const std::string stored = EncodeValue(value);
-
-    if (const TLine* found = FindKey(lines, section, key)) {
-        std::string out(content.substr(0, found->valueBegin));
-        out += stored;
-        out += content.substr(found->end);
-        return out;
-    }
-
-    const std::string eol = LineEndOf(content);
-    const std::string keyLine = std::string(key) + "=" + stored + eol;
-
-    // A new key goes after the section's last line that is neither blank nor a
-    // comment, so blank lines and comments before the next section stay there.
-    const TLine* last = nullptr;
-    bool inSection = false;
-    for (const TLine& line : lines) {
-        if (line.kind == TLineKind::Section) {
-            if (last != nullptr) break;
-            inSection = SameName(line.name, section);
-        }
-        if (inSection && line.kind != TLineKind::Blank && line.kind != TLineKind::Comment)
-            last = &line;
-    }
-    if (last != nullptr) {
-        std::string out(content.substr(0, last->next));
-        if (!last->terminated) out += eol;
-        out += keyLine;
-        out += content.substr(last->next);
-        return out;
-    }
-
-    std::string out(content);
-    if (!lines.empty()) {
-        const TLine& tail = lines.back();
-        // A last line without its line end gets one, even when all it holds
-        // is a CR, so that the new section starts a line of its own.
-        const bool onlyBom = tail.begin == 0 && content.substr(0, tail.next) == Bom;
-        if (!tail.terminated && !onlyBom) out += eol;
-        if (tail.kind != TLineKind::Blank) out += eol; // a blank line between sections
-    }
-    out += "[" + std::string(section) + "]" + eol + keyLine;
+    const TIniPair pair{key, value};
+    std::string out;
+    IniApplyEdits(content, IniPlanWrites(content, section, {&pair, 1}), [&](std::string_view piece) { out += piece; });
     return out;
 }
 
@@ -324,11 +496,20 @@ std::optional<std::int32_t> IniStrToInt(std::string_view text)
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+const TIniText* TIniFile::Content() const
+{
+    if (!loaded_) {
+        content_ = TIniText::Load(fileName_);
+        loaded_ = true;
+    }
+    return content_.get();
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const
 {
     std::optional<std::string> value;
-    if (const auto content = ReadWholeFile(fileName_)) value = IniLookup(*content, section, key);
+    if (const TIniText* content = Content()) value = IniLookup(content->View(), section, key);
     return CutToMaxLength(value ? std::move(*value) : std::string(defaultValue));
 }
 
@@ -338,31 +519,46 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
     return IniStrToInt(ReadString(section, key, "")).value_or(defaultValue);
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+void TIniFile::WriteStrings(std::string_view section, std::span<const TIniPair> values)
 {
     const std::string failure = "Unable to write to " + fileName_;
     const std::filesystem::path path = PathFromUtf8(fileName_);
+    loaded_ = false;
+    content_.reset();
 
-    std::string content;
+    std::shared_ptr<TIniText> text;
+    std::string_view content;
     std::error_code ec;
     const auto type = std::filesystem::status(path, ec).type();
     if (type == std::filesystem::file_type::regular) {
-        auto existing = ReadWholeFile(fileName_);
-        if (!existing) throw EIniFileException(failure);
+        text = TIniText::Load(fileName_);
+        if (!text) throw EIniFileException(failure);
         // The rename below would replace even a read-only file; refuse it as
         // the system's own profile writer does.
         if (!std::ofstream(path, std::ios::binary | std::ios::app)) throw EIniFileException(failure);
-        content = std::move(*existing);
+        content = text->View();
     } else if (type != std::filesystem::file_type::not_found) {
         throw EIniFileException(failure);
     }
 
-    const std::string updated = IniReplace(content, section, key, value);
+    const std::vector<TIniEdit> edits = IniPlanWrites(content, section, values);
     try {
-        WriteFileAtomically(fileName_, updated, failure, failure, TDurability::Synced);
+        WriteFileAtomically(
+            fileName_, [&](const TWriteChunk& write) { IniApplyEdits(content, edits, write); }, failure, failure,
+            TDurability::Synced);
     } catch (const ERomwrightError&) {
         throw EIniFileException(failure);
     }
+}
+
+void TIniFile::WriteStrings(std::string_view section, std::initializer_list<TIniPair> values)
+{
+    WriteStrings(section, std::span<const TIniPair>(values.begin(), values.size()));
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    WriteStrings(section, {{key, value}});
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)

@@ -1,11 +1,19 @@
 #include "romwright/platform.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,53 +40,266 @@ std::string DirectoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// Writes through a symbolic link to the file it names, as truncating would,
-// also when that file does not exist yet.
-std::string ResolveOutput(const std::string& path)
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class TFd {
+public:
+    TFd() = default;
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    TFd(TFd&& other) noexcept { std::swap(fd_, other.fd_); }
+    TFd& operator=(TFd&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int Get() const { return fd_; }
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The named temporary file of a write in progress, for the signal handler:
+// plain data, as nothing else may be touched there.
+volatile std::sig_atomic_t TempArmed = 0;
+int TempFolder = -1;
+char TempName[32];
+constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+extern "C" void RemoveTempAndReraise(int sig)
+{
+    if (TempArmed) ::unlinkat(TempFolder, TempName, 0);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+std::mutex TempMutex;
+std::atomic<bool> NamedOnly{false};
+
+// While it lives, a signal that would end the process first removes the
+// named temporary file. Signals the program ignores or handles itself are
+// left to it.
+class TTempSignalGuard {
+public:
+    TTempSignalGuard(int folder, const std::string& name) : lock_(TempMutex)
+    {
+        TempFolder = folder;
+        std::snprintf(TempName, sizeof TempName, "%s", name.c_str());
+        TempArmed = 1;
+        for (std::size_t i = 0; i < std::size(CleanedSignals); ++i) {
+            struct sigaction now {};
+            if (::sigaction(CleanedSignals[i], nullptr, &old_[i]) != 0 ||
+                (old_[i].sa_flags & SA_SIGINFO) != 0 || old_[i].sa_handler != SIG_DFL)
+                continue;
+            now.sa_handler = RemoveTempAndReraise;
+            sigemptyset(&now.sa_mask);
+            installed_[i] = ::sigaction(CleanedSignals[i], &now, nullptr) == 0;
+        }
+    }
+    ~TTempSignalGuard()
+    {
+        for (std::size_t i = 0; i < std::size(CleanedSignals); ++i)
+            if (installed_[i]) ::sigaction(CleanedSignals[i], &old_[i], nullptr);
+        TempArmed = 0;
+    }
+    TTempSignalGuard(const TTempSignalGuard&) = delete;
+    TTempSignalGuard& operator=(const TTempSignalGuard&) = delete;
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    struct sigaction old_[std::size(CleanedSignals)] {};
+    bool installed_[std::size(CleanedSignals)] {};
+};
+
+std::string TempNameCandidate()
+{
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned long long seed = static_cast<unsigned long long>(::getpid()) * 1000003u + counter++ +
+                                        static_cast<unsigned long long>(std::time(nullptr));
+        for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (i * 7));
+    }
+    std::string name = ".romwright-";
+    for (const unsigned char r : random) name += Letters[r % (sizeof Letters - 1)];
+    return name;
+}
+
+// The output as opened for writing: the kernel followed the links and made
+// its permission checks; folder and name are where the file itself lives.
+struct TTarget {
+    TFd File;             // open for writing, -1 when no file exists yet
+    struct stat Stat {};  // of File
+    TFd Folder;           // O_PATH descriptor of the file's folder
+    std::string Name;     // the file's name in Folder
+    bool Created = false; // File was made by this run (a link to nothing)
+};
+
+// Follows path's symbolic links one by one to the last one's target.
+std::string FollowLinks(const std::string& path)
 {
     std::string current = path;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-        if (n <= 0) return current;
+        if (n <= 0) break;
         target.resize(static_cast<std::size_t>(n));
         current = target.front() == '/' ? target : DirectoryOf(current) + "/" + target;
     }
     return current;
 }
 
+// Opens folder and name of candidate; true when that entry is the file open
+// in target.File.
+bool PlaceAt(TTarget& target, const std::string& candidate)
+{
+    const std::string name = NameOf(candidate);
+    if (name.empty()) return false;
+    TFd folder(::open(DirectoryOf(candidate).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (folder.Get() < 0 || ::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameInode(st, target.Stat))
+        return false;
+    target.Folder = std::move(folder);
+    target.Name = name;
+    return true;
+}
+
+[[noreturn]] void Refuse(const std::string& createText, const std::string& reason)
+{
+    throw ERomwrightError(createText + ". " + reason);
+}
+
+TTarget OpenTarget(const std::string& path, const std::string& createText)
+{
+    // As the shell opens a file it is about to truncate, less the truncation;
+    // non-blocking so that a FIFO cannot hang the run.
+    constexpr int Flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    TTarget target;
+    target.File = TFd(::open(path.c_str(), Flags));
+    if (target.File.Get() < 0) {
+        const int err = errno;
+        struct stat link {};
+        if (err != ENOENT) Refuse(createText, ReasonText(err));
+        if (::lstat(path.c_str(), &link) == 0) {
+            if (!S_ISLNK(link.st_mode)) Refuse(createText, ReasonText(ENOENT));
+            // A link to a file not made yet: the shell would make it there.
+            target.File = TFd(::open(path.c_str(), Flags | O_CREAT, 0666));
+            if (target.File.Get() < 0) Refuse(createText, ReasonText(errno));
+            target.Created = true;
+        } else {
+            if (errno != ENOENT) Refuse(createText, ReasonText(errno));
+            target.Name = NameOf(path);
+            if (target.Name.empty()) Refuse(createText, ReasonText(EISDIR));
+            target.Folder = TFd(::open(DirectoryOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (target.Folder.Get() < 0) Refuse(createText, ReasonText(errno));
+            return target;
+        }
+    }
+    if (::fstat(target.File.Get(), &target.Stat) != 0) Refuse(createText, ReasonText(errno));
+    if (!S_ISREG(target.Stat.st_mode)) Refuse(createText, "Not a regular file");
+    if (PlaceAt(target, FollowLinks(path))) return target;
+    const std::string self = "/proc/self/fd/" + std::to_string(target.File.Get());
+    std::string resolved(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(self.c_str(), resolved.data(), resolved.size());
+    if (n > 0) {
+        resolved.resize(static_cast<std::size_t>(n));
+        if (PlaceAt(target, resolved)) return target;
+    }
+    // The path changed under the run: the file made here goes, nothing else.
+    struct stat now {};
+    const std::string made = FollowLinks(path);
+    if (target.Created && ::lstat(made.c_str(), &now) == 0 && SameInode(now, target.Stat)) ::unlink(made.c_str());
+    Refuse(createText, ReasonText(EAGAIN));
+}
+
+// The file the text is written to before it takes the output's place:
+// unnamed where the file system can (nothing is left if the process dies),
+// else named and removed on the signals that end a process.
 class TTempFile {
 public:
-    TTempFile(const std::string& target, const std::string& createText)
-        : name_(DirectoryOf(target) + "/.romwright-XXXXXX")
+    TTempFile(const TTarget& target, mode_t mode, const std::string& createText) : folder_(target.Folder.Get())
     {
-        fd_ = ::mkstemp(name_.data());
-        if (fd_ < 0) throw ERomwrightError(createText + ". " + ReasonText(errno));
+        if (!NamedOnly) {
+            fd_ = TFd(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+            if (fd_.Get() >= 0) return;
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Refuse(createText, ReasonText(errno));
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name_ = TempNameCandidate();
+            fd_ = TFd(::openat(folder_, name_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+            if (fd_.Get() >= 0) {
+                guard_ = std::make_unique<TTempSignalGuard>(folder_, name_);
+                return;
+            }
+            if (errno != EEXIST) break;
+        }
+        Refuse(createText, ReasonText(errno));
     }
     ~TTempFile()
     {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(name_.c_str());
+        fd_.Close();
+        if (!name_.empty() && !committed_) ::unlinkat(folder_, name_.c_str(), 0);
     }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
 
-    int Fd() const { return fd_; }
-    const std::string& Name() const { return name_; }
-    bool Close()
+    int Fd() const { return fd_.Get(); }
+    bool Close() { return fd_.Close(); }
+
+    // Gives an unnamed file its name, just before the rename.
+    bool Link(int linkedFd)
     {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
+        if (!name_.empty()) return true;
+        const std::string self = "/proc/self/fd/" + std::to_string(linkedFd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = TempNameCandidate();
+            const bool linked =
+                ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                (errno == ENOENT && ::linkat(linkedFd, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0);
+            if (linked) {
+                name_ = name;
+                guard_ = std::make_unique<TTempSignalGuard>(folder_, name);
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
     }
-    void Commit() { committed_ = true; }
+    bool RenameOver(const std::string& target)
+    {
+        if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
+        committed_ = true;
+        guard_.reset();
+        return true;
+    }
 
 private:
+    int folder_;
+    TFd fd_;
     std::string name_;
-    int fd_ = -1;
     bool committed_ = false;
+    std::unique_ptr<TTempSignalGuard> guard_;
 };
 
 } // namespace
@@ -149,24 +370,41 @@ std::size_t TInputFile::Read(char* buffer, std::size_t size)
     }
 }
 
+void UseNamedTemporaryFilesOnly(bool namedOnly) { NamedOnly = namedOnly; }
+
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability)
 {
-    const std::string target = ResolveOutput(path);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        throw ERomwrightError(createText + ". " + ReasonText(EISDIR));
+    TTarget target = OpenTarget(path, createText);
+    // A link to nothing that this run made into an empty file: gone again
+    // when the run fails.
+    struct TCreatedGuard {
+        TTarget& Target;
+        bool Keep = false;
+        ~TCreatedGuard()
+        {
+            struct stat st {};
+            if (Target.Created && !Keep &&
+                ::fstatat(Target.Folder.Get(), Target.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                SameInode(st, Target.Stat))
+                ::unlinkat(Target.Folder.Get(), Target.Name.c_str(), 0);
+        }
+    } created{target};
 
-    TTempFile temp(target, createText);
-    // mkstemp makes the file private; give it the mode a plain create would.
+    // The permission bits of the file replaced, or a plain create's; never
+    // setuid, setgid or sticky.
     mode_t mode = 0666;
-    if (exists) {
-        mode = existing.st_mode & 07777;
+    if (target.File.Get() >= 0) {
+        mode = target.Stat.st_mode & 0777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode &= ~mask;
+    }
+    TTempFile temp(target, mode, createText);
+    if (target.File.Get() >= 0) {
+        // Kept where allowed, as truncating would keep them.
+        [[maybe_unused]] const int owned = ::fchown(temp.Fd(), target.Stat.st_uid, target.Stat.st_gid);
     }
     ::fchmod(temp.Fd(), mode);
 
@@ -184,10 +422,15 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
         }
     });
     if (durability == TDurability::Synced && ::fsync(temp.Fd()) != 0) throw ERomwrightError(writeText);
+    if (!temp.Link(temp.Fd())) Refuse(createText, ReasonText(errno));
     if (!temp.Close()) throw ERomwrightError(writeText);
-    if (::rename(temp.Name().c_str(), target.c_str()) != 0)
-        throw ERomwrightError(createText + ". " + ReasonText(errno));
-    temp.Commit();
+    if (!temp.RenameOver(target.Name)) Refuse(createText, ReasonText(errno));
+    created.Keep = true;
+    if (durability == TDurability::Synced) {
+        // The rename itself reaches the disk only with its folder.
+        TFd folder(::openat(target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() >= 0 && ::fsync(folder.Get()) != 0 && errno == EIO) throw ERomwrightError(writeText);
+    }
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view data, const std::string& createText,

@@ -35,11 +35,25 @@
 // throws std::invalid_argument.
 //
 // On disk each write replaces the file through a temporary file in the same
-// folder (a symbolic link is written through), keeping its permission bits.
+// folder (a symbolic link is written through), keeping its permission bits,
+// and waits for the file and its folder to reach the disk. WriteStrings puts
+// several keys into one such replacement, so a failure saves none of them;
+// WriteString is WriteStrings with one key.
+//
+// Size: the file is read (a big one mapped) once per TIniFile object, and every
+// read or write scans that buffer without memory per line (a write streams
+// the unchanged parts straight from it), so a file of any size costs about
+// its own size in memory and a few passes over it in time.
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace romwright {
 
@@ -57,11 +71,33 @@ std::optional<std::string> IniLookup(std::string_view content, std::string_view 
 std::string IniReplace(std::string_view content, std::string_view section,
                        std::string_view key, std::string_view value);
 
+// A key and its value.
+using TIniPair = std::pair<std::string_view, std::string_view>;
+
+// One change to an INI text: bytes [Begin, End) become Text.
+struct TIniEdit {
+    std::size_t Begin;
+    std::size_t End;
+    std::string Text;
+};
+
+// The changes that set every key of values in section, as IniReplace would
+// one after another (of a key given twice, the last value at the first
+// one's place), ordered by position; new keys keep their order.
+std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view section,
+                                    std::span<const TIniPair> values);
+
+// Hands content with edits made to write, piece by piece.
+void IniApplyEdits(std::string_view content, const std::vector<TIniEdit>& edits,
+                   const std::function<void(std::string_view)>& write);
+
 // The integer rules of the settings file: leading spaces, one optional sign,
 // then decimal digits in the signed 32-bit range, or up to eight significant
 // hexadecimal digits after "$", "x", "X", "0x" or "0X" taken as a 32-bit
 // two's-complement pattern; nothing may follow the digits.
 std::optional<std::int32_t> IniStrToInt(std::string_view text);
+
+class TIniText; // the file's bytes, read or mapped
 
 class TIniFile {
 public:
@@ -72,13 +108,24 @@ public:
                            std::string_view defaultValue) const;
     std::int32_t ReadInteger(std::string_view section, std::string_view key,
                              std::int32_t defaultValue) const;
+    // Sets every key of values in section with one replacement of the file:
+    // either all of them are saved or, with EIniFileException thrown, none.
+    // The window's save writes its three keys this way.
+    void WriteStrings(std::string_view section, std::span<const TIniPair> values);
+    void WriteStrings(std::string_view section, std::initializer_list<TIniPair> values);
+    // One key on its own: each call is a replacement of its own.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
     const std::string& FileName() const { return fileName_; }
 
 private:
+    // The file as read by the first read, nullptr when it cannot be read.
+    const TIniText* Content() const;
+
     std::string fileName_;
+    mutable bool loaded_ = false;
+    mutable std::shared_ptr<TIniText> content_;
 };
 
 } // namespace romwright

@@ -52,12 +52,27 @@ private:
 };
 
 // Replaces path through a temporary file in the same folder, renamed over it
-// once complete, so a failure never leaves a partial or damaged file; a
-// symbolic link is written through. createText is the start of the creation
-// error, e.g. "Cannot create file \"x\"", to which the system's reason is
-// added; a failed write throws writeText. Durability Synced also waits for
-// the data to reach the disk before the rename, for files that are costly to
-// lose; a generated file can be made again and skips that wait.
+// once complete, so a failure never leaves a partial or damaged file.
+//
+// The path is first opened for writing as the shell opens a file it
+// truncates (without truncating): the system follows symbolic links and
+// makes every check it makes there (permissions, protected links in sticky
+// folders), and a target that is not a regular file is refused. Only then is
+// the text written and renamed over the file the links lead to. A refused
+// run throws createText + ". " + the system's reason (e.g. "Cannot create
+// file \"x\". Permission denied") and changes nothing. The new file keeps
+// the old one's permission bits (owner and group where allowed) but never
+// setuid, setgid or sticky; a hard link to the old file is split off.
+//
+// The temporary file has no name (Linux O_TMPFILE) until just before the
+// rename, so a process that dies leaves nothing; where the file system
+// lacks that, it is named ".romwright-XXXXXX" and removed on SIGINT, SIGTERM,
+// SIGHUP and SIGXFSZ whose action is the default. Paths are used relative to
+// the open folder, so a path near PATH_MAX works.
+//
+// A failed write throws writeText. Durability Synced also waits for the data
+// and then the folder's entry to reach the disk, for files that are costly
+// to lose; a generated file can be made again and skips that wait.
 enum class TDurability { Renamed, Synced };
 
 // produce hands the bytes to the chunk writer it is given.
@@ -65,5 +80,8 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
                          const std::string& createText, const std::string& writeText, TDurability durability);
 void WriteFileAtomically(const std::string& path, std::string_view data, const std::string& createText,
                          const std::string& writeText, TDurability durability);
+
+// For tests: take the named temporary file even where an unnamed one works.
+void UseNamedTemporaryFilesOnly(bool namedOnly);
 
 } // namespace romwright
