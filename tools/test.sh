@@ -10,6 +10,12 @@ bash "$root/tools/deps.sh"
 
 export QT_QPA_PLATFORM=offscreen
 
+# The attack tests need the kernel's rule against following links planted in
+# sticky folders, which Debian turns on by default and some containers do not.
+if [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/fs/protected_symlinks ]; then
+  echo 1 >/proc/sys/fs/protected_symlinks || true
+fi
+
 echo "== release build and tests"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DROMWRIGHT_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
