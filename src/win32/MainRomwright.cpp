@@ -232,13 +232,13 @@ void TForm1::CreateControls()
         return control;
     };
     // Creation order is the tab order.
-    btnSelectHexFile = create(WC_BUTTONW, L"Select &Hex File", WS_TABSTOP | BS_PUSHBUTTON, 0, IdSelectHexFile);
+    btnSelectHexFile = create(WC_BUTTONW, L"Select &Hex File", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSelectHexFile);
     editSelectHexFile =
         create(WC_EDITW, L"Select Hex File", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditHexFile);
-    btnSetVHDLFile = create(WC_BUTTONW, L"Set &VHDL File", WS_TABSTOP | BS_PUSHBUTTON, 0, IdSetVHDLFile);
+    btnSetVHDLFile = create(WC_BUTTONW, L"Set &VHDL File", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSetVHDLFile);
     editSetVHDLFile =
         create(WC_EDITW, L"Set VHDL File", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditVHDLFile);
-    btnConvert = create(WC_BUTTONW, L"&Convert", WS_TABSTOP | BS_PUSHBUTTON, 0, IdConvert);
+    btnConvert = create(WC_BUTTONW, L"&Convert", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdConvert);
     comboMemorySize = create(WC_COMBOBOXW, L"",
                              WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0,
                              IdMemorySize);
@@ -317,6 +317,18 @@ void TForm1::SetClientSize(const RECT* suggested)
         SetWindowPos(handle_, nullptr, suggested->left, suggested->top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     else
         SetWindowPos(handle_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::ShowFocusedButtonAsDefault()
+{
+    // With no default button, only the focused button takes the default
+    // look: Enter presses it and nothing else.
+    const HWND focus = GetFocus();
+    for (HWND button : {btnSelectHexFile, btnSetVHDLFile, btnConvert}) {
+        const bool isDefault = (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        if (isDefault != (button == focus))
+            SendMessageW(button, BM_SETSTYLE, button == focus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    }
 }
 
 void TForm1::DrawMemorySizeItem(const DRAWITEMSTRUCT& item)
@@ -489,6 +501,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 
     case WM_COMMAND:
+        if (HIWORD(wParam) == BN_SETFOCUS || HIWORD(wParam) == EN_SETFOCUS || HIWORD(wParam) == CBN_SETFOCUS) {
+            // Where the focus goes back when the window is activated again:
+            // by then the system may already have taken it away.
+            lastFocus_ = reinterpret_cast<HWND>(lParam);
+            ShowFocusedButtonAsDefault();
+            return 0;
+        }
         if (HIWORD(wParam) != BN_CLICKED) break;
         switch (LOWORD(wParam)) {
         case IdSelectHexFile: btnSelectHexFileClick(); return 0;
@@ -501,13 +520,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0; // no default button
 
     case WM_ACTIVATE:
-        // The focus leaves with the window and comes back to where it was.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            const HWND focus = GetFocus();
-            if (focus && IsChild(handle_, focus)) lastFocus_ = focus;
-        } else if (!HIWORD(wParam)) {
-            SetFocus(lastFocus_ ? lastFocus_ : btnSelectHexFile);
-        }
+        // The focus comes back to the control that had it.
+        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(lastFocus_ ? lastFocus_ : btnSelectHexFile);
         return 0;
 
     case WM_SETFOCUS:

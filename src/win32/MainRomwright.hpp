@@ -100,6 +100,7 @@ private:
     int Scale(int pixels) const;
     void SizeLabel(HWND label, HFONT font);
     void SetClientSize(const RECT* suggested);
+    void ShowFocusedButtonAsDefault();
     void DrawMemorySizeItem(const DRAWITEMSTRUCT& item);
 
     HINSTANCE instance_;
