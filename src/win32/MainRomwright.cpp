@@ -470,9 +470,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
-        dpi_ = DpiOf(handle_);
-        CreateControls();
-        ApplyDpi(dpi_, nullptr);
+        // A window without its controls is of no use: creation fails instead.
+        try {
+            dpi_ = DpiOf(handle_);
+            CreateControls();
+            ApplyDpi(dpi_, nullptr);
+        } catch (const std::exception&) {
+            return -1;
+        }
         return 0;
 
     case WM_DPICHANGED:

@@ -210,9 +210,66 @@ if [ -e "$output" ]; then fail "a too-small memory wrote an output"; rm -f "$out
 else pass "a too-small memory writes nothing"; fi
 key Tab Down
 
+# The file dialogs, by Alt+H and Alt+V: a cancelled one changes nothing, an
+# accepted one fills its field (the save dialog's name gains ".vhd").
+dialog_opens() {
+  local i active
+  for i in $(seq 100); do
+    active="$(xdotool getactivewindow 2>/dev/null || true)"
+    [ -n "$active" ] && [ "$active" != "$win" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+dialog_closes() {
+  local i
+  for i in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$win" ] && return 0; sleep 0.1; done
+  return 1
+}
+# Another input, so that the output shows which input the field named.
+other_win="$(winpath "$data/other.hex")"
+head -n 2 "$data/in.hex" > "$data/other.hex"
+printf ':00000001FF\r\n' >> "$data/other.hex"
+picked="$data/picked"
+"$cli" --size 1k "$data/other.hex" "$work/ref/picked.vhd" >/dev/null
+key alt+v
+if dialog_opens; then
+  sleep 1
+  key Escape
+  dialog_closes || fail "the save dialog did not close on Escape"
+  key alt+c
+  converted_ok "a cancelled save dialog leaves the output field as it was"
+  key alt+h
+  if dialog_opens; then
+    sleep 1
+    type_text "$other_win"
+    key Return
+    dialog_closes || fail "the open dialog did not accept a typed name"
+  else
+    fail "Alt+H opened no dialog"
+  fi
+  key alt+v
+  if dialog_opens; then
+    sleep 1
+    type_text "$(winpath "$picked")"
+    key Return
+    dialog_closes || fail "the save dialog did not accept a typed name"
+  else
+    fail "the second Alt+V opened no dialog"
+  fi
+  key alt+c
+  if wait_file "$picked.vhd" 20 && sleep 0.5 && cmp -s "$picked.vhd" "$work/ref/picked.vhd"; then
+    pass "names accepted in the dialogs fill the fields, the output name with .vhd added"
+  else
+    fail "after accepting names in both dialogs no byte-exact $picked.vhd"
+  fi
+else
+  fail "Alt+V opened no dialog"
+fi
+
 [ ! -e "$ini" ] || fail "the settings file exists before the window closed"
 close_app "first start"
-check_ini "$hex_win" "$vhd_win" 3
+check_ini "$other_win" "$(winpath "$picked.vhd")" 3
 
 # --- Second start: non-ASCII paths from the settings, Alt+C at once -------
 # The first button has the focus; the paths and the size come from the file.
