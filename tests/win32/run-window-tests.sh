@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Drives the Windows window (romwright.exe) under Wine and Xvfb with the
-# keyboard only, as a user would: the client area's size, a conversion typed
-# and started with Alt+C that must equal what the Linux command line writes,
-# Enter and the letters on buttons and fields, the missing-file box, and the
-# settings written on close and read back at the next start.
+# keyboard only, as a user would: the client area's size and fixed frame, a
+# conversion typed and started with Alt+C that must equal what the Linux
+# command line writes, Enter and the letters on buttons and fields, the
+# missing-file box, both file dialogs, and the settings written on close and
+# read back (non-ASCII paths) at the next start.
 #
 # Usage: run-window-tests.sh BUILD_DIR LINUX_ROMWRIGHT_CLI
 #   BUILD_DIR            mingw build folder holding src/win32/romwright.exe
 #   LINUX_ROMWRIGHT_CLI  the Linux romwright-cli, the reference for the output
-# Needs wine, Xvfb, openbox, xdotool, wmctrl and xwininfo (x11-utils). Uses
-# the Wine prefix $WINEPREFIX, by default BUILD_DIR/wineprefix (created when
-# missing); its wineserver is stopped before and after the run.
+# Needs wine, Xvfb, openbox, xdotool, wmctrl, xwininfo and xprop (x11-utils);
+# fonts-wine for the window's real font. Uses the Wine prefix $WINEPREFIX, by
+# default BUILD_DIR/wineprefix (created when missing); its wineserver is
+# stopped before and after the run.
 # Exit status 0 when every check passed.
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -22,7 +24,7 @@ cli="$(realpath "$2")"
 exe="$build/src/win32/romwright.exe"
 [ -f "$exe" ] || { echo "missing $exe" >&2; exit 2; }
 [ -x "$cli" ] || { echo "missing or not executable: $cli" >&2; exit 2; }
-for tool in wine wineserver Xvfb openbox xdotool wmctrl xwininfo; do
+for tool in wine wineserver Xvfb openbox xdotool wmctrl xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
 done
 
@@ -161,6 +163,16 @@ width="$(sed -n 's/^ *Width: //p' <<<"$geometry")"
 height="$(sed -n 's/^ *Height: //p' <<<"$geometry")"
 if [ "$width" = 707 ] && [ "$height" = 121 ]; then pass "client area is 707 x 121"
 else fail "client area is $width x $height, not 707 x 121"; fi
+# What Wine tells the window manager: a fixed size, and of the title-bar
+# functions (Motif hints) minimize but neither resize (2) nor maximize (16).
+hints="$(xprop -id "$win" WM_NORMAL_HINTS _MOTIF_WM_HINTS)"
+functions="$(sed -n 's/^_MOTIF_WM_HINTS.* = [^,]*, *\([^,]*\),.*/\1/p' <<<"$hints")"
+if grep -q "minimum size: 707 by 121" <<<"$hints" && grep -q "maximum size: 707 by 121" <<<"$hints" &&
+   [ -n "$functions" ] && (( (functions & 0x12) == 0 && (functions & 0x8) != 0 )); then
+  pass "fixed size; minimize offered, resize and maximize not"
+else
+  fail "size or title-bar functions:"; sed 's/^/    /' <<<"$hints"
+fi
 
 # Focus starts on "Select Hex File"; Tab enters the input field with its text
 # selected, so typing replaces it. Alt+C in a field with a missing file.
