@@ -325,9 +325,11 @@ void TForm1::ShowFocusedButtonAsDefault()
     // look: Enter presses it and nothing else.
     const HWND focus = GetFocus();
     for (HWND button : {btnSelectHexFile, btnSetVHDLFile, btnConvert}) {
-        const bool isDefault = (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-        if (isDefault != (button == focus))
-            SendMessageW(button, BM_SETSTYLE, button == focus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        const auto style = static_cast<DWORD>(GetWindowLongW(button, GWL_STYLE)) & 0xFFFF;
+        const DWORD type = button == focus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        // The other style bits (BS_NOTIFY) go along: some versions take
+        // all of them from wParam.
+        if ((style & BS_TYPEMASK) != type) SendMessageW(button, BM_SETSTYLE, (style & ~BS_TYPEMASK) | type, TRUE);
     }
 }
 
