@@ -44,10 +44,18 @@ fail() {
 # Z: is the Unix root in every Wine prefix.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-xvfb_pid="" wm_pid="" app_pid=""
+xvfb_pid="" wm_pid="" app_pid="" dpi_set=""
+dpi_key='HKCU\Control Panel\Desktop'
+# The prefix gets its default DPI back, also when a check fails on the way.
+restore_dpi() {
+  wineserver -k 2>/dev/null
+  wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
+  dpi_set=""
+}
 cleanup() {
   set +e
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$dpi_set" ] && restore_dpi
   wineserver -k 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -293,6 +301,19 @@ key alt+c
 converted_ok "after a restart Alt+C converts the remembered non-ASCII paths" "$unicode/rom.vhd"
 close_app "second start"
 check_ini "$uni_hex" "$uni_vhd" 3
+
+# --- Third start at 144 dpi: the window scales itself by 1.5 -------------
+wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+dpi_set=1
+wineserver -k 2>/dev/null || true
+start_app
+geometry="$(xwininfo -id "$win")"
+width="$(sed -n 's/^ *Width: //p' <<<"$geometry")"
+height="$(sed -n 's/^ *Height: //p' <<<"$geometry")"
+if [ "$width" = 1061 ] && [ "$height" = 182 ]; then pass "at 144 dpi the client area is 1061 x 182"
+else fail "at 144 dpi the client area is $width x $height, not 1061 x 182"; fi
+close_app "start at 144 dpi"
+restore_dpi
 
 if [ "$failures" -ne 0 ]; then echo "$failures window check(s) failed"; exit 1; fi
 echo "All window checks passed"
