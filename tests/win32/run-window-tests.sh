@@ -127,21 +127,18 @@ key() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 0.3; }
 type_text() { xdotool type --delay 20 -- "$1"; sleep 0.3; }
 # Waits up to $2 seconds for the file $1.
 wait_file() {
-  local i
-  for i in $(seq $(($2 * 10))); do [ -f "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq $(($2 * 10))); do [ -f "$1" ] && return 0; sleep 0.1; done
   return 1
 }
 windows_titled() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; }
 # Waits up to $2 seconds until $1 windows carry the title.
 wait_window_count() {
-  local i
-  for i in $(seq $(($2 * 10))); do [ "$(windows_titled | wc -l)" -eq "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq $(($2 * 10))); do [ "$(windows_titled | wc -l)" -eq "$1" ] && return 0; sleep 0.1; done
   return 1
 }
 close_app() {
   wmctrl -c "$title"
-  local i
-  for i in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$app_pid" 2>/dev/null; then fail "$1: the program did not end on close"; kill "$app_pid"; fi
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
@@ -233,8 +230,8 @@ key Tab Down
 # The file dialogs, by Alt+H and Alt+V: a cancelled one changes nothing, an
 # accepted one fills its field (the save dialog's name gains ".vhd").
 dialog_opens() {
-  local i active
-  for i in $(seq 100); do
+  local active
+  for _ in $(seq 100); do
     active="$(xdotool getactivewindow 2>/dev/null || true)"
     [ -n "$active" ] && [ "$active" != "$win" ] && return 0
     sleep 0.1
@@ -242,8 +239,7 @@ dialog_opens() {
   return 1
 }
 dialog_closes() {
-  local i
-  for i in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$win" ] && return 0; sleep 0.1; done
+  for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$win" ] && return 0; sleep 0.1; done
   return 1
 }
 # Another input, so that the output shows which input the field named.
