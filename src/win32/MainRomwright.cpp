@@ -180,7 +180,7 @@ std::optional<app::TFileDialogResult> TFileDialog::Execute(HWND owner, const app
 }
 
 TForm1::TForm1(HINSTANCE instance, std::string iniFileName)
-    : instance_(instance)
+    : instance_(instance), resultFontPoints_(ResultFontPoints)
 {
     logic_ = std::make_unique<app::TFormLogic>(*this, std::move(iniFileName));
 

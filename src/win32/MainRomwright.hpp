@@ -107,7 +107,7 @@ private:
     HWND handle_ = nullptr;
     std::unique_ptr<app::TFormLogic> logic_;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
-    int resultFontPoints_ = 10;
+    int resultFontPoints_;
     TFontHandle windowFont_;
     TFontHandle resultFont_;
     HWND lastFocus_ = nullptr;
