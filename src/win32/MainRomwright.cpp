@@ -1,0 +1,563 @@
+#include "MainRomwright.hpp"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+namespace romwright::win32 {
+
+namespace {
+
+constexpr wchar_t WindowClassName[] = L"TForm1";
+constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// The window holds tab-stop controls and is driven by IsDialogMessageW.
+constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
+constexpr int ClientWidth = 707;
+constexpr int ClientHeight = 121;
+constexpr int WindowFontPoints = 8;
+constexpr int ResultFontPoints = 10;
+constexpr int ComboItemHeight = 16;
+constexpr int ComboClosedHeight = 22;
+constexpr int ComboVisibleItems = 9;
+constexpr int ComboTextIndent = 2;
+constexpr int MemorySizeItemCount = 9;
+
+// No control uses IDOK or IDCANCEL: IsDialogMessageW sends those for Enter in
+// a field and for Escape, and neither may press a button.
+enum TControlId : int {
+    IdSelectHexFile = 101,
+    IdEditHexFile,
+    IdSetVHDLFile,
+    IdEditVHDLFile,
+    IdConvert,
+    IdMemorySize,
+    IdLbMemorySize,
+    IdLbResult,
+};
+
+struct TPlacement {
+    int Left, Top, Width, Height;
+};
+constexpr TPlacement PlaceSelectHexFile{16, 20, 97, 25};
+constexpr TPlacement PlaceEditHexFile{119, 22, 578, 21};
+constexpr TPlacement PlaceSetVHDLFile{16, 49, 97, 25};
+constexpr TPlacement PlaceEditVHDLFile{119, 51, 578, 21};
+constexpr TPlacement PlaceConvert{16, 80, 97, 25};
+constexpr TPlacement PlaceMemorySize{205, 78, 89, ComboClosedHeight};
+constexpr TPlacement PlaceLbMemorySize{135, 83, 64, 13};
+constexpr TPlacement PlaceLbResult{312, 78, 20, 16};
+
+constexpr const wchar_t* MemorySizeItems[MemorySizeItemCount] = {
+    L"128 bytes", L"256 bytes", L"512 bytes", L"1 kbyte", L"2 kbytes",
+    L"4 kbytes",  L"8 kbytes",  L"16 kbytes", L"",
+};
+
+// Per-monitor DPI functions arrived with Windows 10 1607; looked up at run
+// time so the program still starts where they are missing.
+using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+
+template <class TFunction>
+TFunction User32Function(const char* name)
+{
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (!user32) return nullptr;
+    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+}
+
+UINT DpiOf(HWND hwnd)
+{
+    static const auto getDpiForWindow = User32Function<TGetDpiForWindow>("GetDpiForWindow");
+    if (getDpiForWindow) {
+        if (const UINT dpi = getDpiForWindow(hwnd)) return dpi;
+    }
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+RECT WindowRectForClient(int width, int height, UINT dpi)
+{
+    static const auto adjustForDpi = User32Function<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+    RECT rect{0, 0, width, height};
+    if (!adjustForDpi || !adjustForDpi(&rect, WindowStyle, FALSE, WindowExStyle, dpi))
+        AdjustWindowRectEx(&rect, WindowStyle, FALSE, WindowExStyle);
+    return rect;
+}
+
+std::wstring WindowText(HWND hwnd)
+{
+    const int length = GetWindowTextLengthW(hwnd);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+    return text;
+}
+
+HFONT CreateTahoma(int points, UINT dpi)
+{
+    return CreateFontW(-MulDiv(points, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+[[noreturn]] void RaiseLastError(const char* what)
+{
+    throw std::runtime_error(std::string(what) + " failed (" + std::to_string(GetLastError()) + ")");
+}
+
+} // namespace
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string WideToUtf8(const std::wstring& text)
+{
+    if (text.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
+                            nullptr);
+    return narrow;
+}
+
+std::optional<app::TFileDialogResult> TFileDialog::Execute(HWND owner, const app::TFileDialogRequest& request) const
+{
+    // "Name\0pattern\0...\0": the entries are shown by their names.
+    std::wstring filter;
+    for (const auto& entry : request.Filters) {
+        filter += Utf8ToWide(entry.Name);
+        filter += L'\0';
+        filter += Utf8ToWide(entry.Pattern);
+        filter += L'\0';
+    }
+    filter += L'\0';
+
+    // Long enough for an extended-length path.
+    std::vector<wchar_t> fileName(32768, L'\0');
+    if (request.FileName) {
+        const std::wstring last = Utf8ToWide(*request.FileName);
+        std::copy_n(last.begin(), std::min(last.size(), fileName.size() - 1), fileName.begin());
+    }
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = static_cast<DWORD>(std::max(request.FilterIndex, 0)) + 1; // 1-based here
+    ofn.lpstrFile = fileName.data();
+    ofn.nMaxFile = static_cast<DWORD>(fileName.size());
+    // No title, initial folder or default extension of our own; the open
+    // dialog accepts names of files that do not exist, the save dialog never
+    // asks about replacing. The working folder stays where it was, so a
+    // relative path typed into a field keeps its meaning.
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+
+    const BOOL accepted = Kind == app::TFileDialogRequest::TKind::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
+    if (!accepted) return std::nullopt;
+    app::TFileDialogResult result;
+    result.FileName = WideToUtf8(fileName.data());
+    result.FilterIndex = ofn.nFilterIndex > 0 ? static_cast<int>(ofn.nFilterIndex) - 1 : 0;
+    return result;
+}
+
+TForm1::TForm1(HINSTANCE instance, std::string iniFileName)
+    : instance_(instance), resultFontPoints_(ResultFontPoints)
+{
+    logic_ = std::make_unique<app::TFormLogic>(*this, std::move(iniFileName));
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &TForm1::WindowProc;
+    wc.hInstance = instance_;
+    wc.hIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                             GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = WindowClassName;
+    if (!RegisterClassExW(&wc)) RaiseLastError("RegisterClassExW");
+
+    const std::wstring caption = Utf8ToWide(app::ApplicationTitle);
+    // Position by the system; the size follows once the window knows its DPI.
+    CreateWindowExW(WindowExStyle, WindowClassName, caption.c_str(), WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    ClientWidth, ClientHeight, nullptr, nullptr, instance_, this);
+    if (!handle_) RaiseLastError("CreateWindowExW");
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (handle_) DestroyWindow(handle_);
+    UnregisterClassW(WindowClassName, instance_);
+}
+
+void TForm1::Show(int showCommand)
+{
+    ShowWindow(handle_, showCommand);
+    UpdateWindow(handle_);
+}
+
+int TForm1::Scale(int pixels) const
+{
+    return MulDiv(pixels, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
+}
+
+void TForm1::CreateControls()
+{
+    const auto create = [this](const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, int id) {
+        HWND control = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, handle_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        if (!control) RaiseLastError("CreateWindowExW");
+        return control;
+    };
+    // Creation order is the tab order.
+    btnSelectHexFile = create(WC_BUTTONW, L"Select &Hex File", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSelectHexFile);
+    editSelectHexFile =
+        create(WC_EDITW, L"Select Hex File", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditHexFile);
+    btnSetVHDLFile = create(WC_BUTTONW, L"Set &VHDL File", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSetVHDLFile);
+    editSetVHDLFile =
+        create(WC_EDITW, L"Set VHDL File", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditVHDLFile);
+    btnConvert = create(WC_BUTTONW, L"&Convert", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdConvert);
+    comboMemorySize = create(WC_COMBOBOXW, L"",
+                             WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0,
+                             IdMemorySize);
+    lbMemorySize = create(WC_STATICW, L"Memory Size:", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbMemorySize);
+    lbResult = create(WC_STATICW, L"     ", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbResult);
+
+    // Paths of any length, not the edit control's default limit.
+    SendMessageW(editSelectHexFile, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(editSetVHDLFile, EM_SETLIMITTEXT, 0, 0);
+    for (const wchar_t* item : MemorySizeItems)
+        SendMessageW(comboMemorySize, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(comboMemorySize, CB_SETMINVISIBLE, ComboVisibleItems, 0);
+    SendMessageW(comboMemorySize, CB_SETCURSEL, 0, 0);
+    lastFocus_ = btnSelectHexFile;
+}
+
+void TForm1::SizeLabel(HWND label, HFONT font)
+{
+    // One line, tabs expanded, in the label's own font: as the label draws it.
+    const std::wstring text = WindowText(label);
+    RECT extent{0, 0, 0, 0};
+    if (const HDC dc = GetDC(label)) {
+        const HGDIOBJ old = SelectObject(dc, font);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+                  DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+    }
+    SetWindowPos(label, nullptr, 0, 0, extent.right - extent.left, extent.bottom - extent.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::ApplyDpi(UINT dpi, const RECT* suggested)
+{
+    dpi_ = dpi;
+    // The controls take the new fonts before the old ones are deleted.
+    HFONT windowFont = CreateTahoma(WindowFontPoints, dpi_);
+    HFONT resultFont = CreateTahoma(resultFontPoints_, dpi_);
+    for (HWND control : {btnSelectHexFile, editSelectHexFile, btnSetVHDLFile, editSetVHDLFile, btnConvert,
+                         comboMemorySize, lbMemorySize})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont), FALSE);
+    SendMessageW(lbResult, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont), FALSE);
+    windowFont_.Reset(windowFont);
+    resultFont_.Reset(resultFont);
+
+    const auto place = [this](HWND control, const TPlacement& p, int height) {
+        SetWindowPos(control, nullptr, Scale(p.Left), Scale(p.Top), Scale(p.Width), height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(btnSelectHexFile, PlaceSelectHexFile, Scale(PlaceSelectHexFile.Height));
+    place(editSelectHexFile, PlaceEditHexFile, Scale(PlaceEditHexFile.Height));
+    place(btnSetVHDLFile, PlaceSetVHDLFile, Scale(PlaceSetVHDLFile.Height));
+    place(editSetVHDLFile, PlaceEditVHDLFile, Scale(PlaceEditVHDLFile.Height));
+    place(btnConvert, PlaceConvert, Scale(PlaceConvert.Height));
+    // The closed field's height follows the item height; the height given
+    // here is that of the field with its dropped-down list.
+    SendMessageW(comboMemorySize, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(ComboItemHeight));
+    SendMessageW(comboMemorySize, CB_SETITEMHEIGHT, 0, Scale(ComboItemHeight));
+    place(comboMemorySize, PlaceMemorySize,
+          Scale(PlaceMemorySize.Height) + ComboVisibleItems * Scale(ComboItemHeight) + 2);
+    place(lbMemorySize, PlaceLbMemorySize, Scale(PlaceLbMemorySize.Height));
+    place(lbResult, PlaceLbResult, Scale(PlaceLbResult.Height));
+    SizeLabel(lbMemorySize, windowFont_.Get());
+    SizeLabel(lbResult, resultFont_.Get());
+
+    SetClientSize(suggested);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TForm1::SetClientSize(const RECT* suggested)
+{
+    const RECT frame = WindowRectForClient(Scale(ClientWidth), Scale(ClientHeight), dpi_);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    if (suggested)
+        SetWindowPos(handle_, nullptr, suggested->left, suggested->top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        SetWindowPos(handle_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::ShowFocusedButtonAsDefault()
+{
+    // With no default button, only the focused button takes the default
+    // look: Enter presses it and nothing else.
+    const HWND focus = GetFocus();
+    for (HWND button : {btnSelectHexFile, btnSetVHDLFile, btnConvert}) {
+        const auto style = static_cast<DWORD>(GetWindowLongW(button, GWL_STYLE)) & 0xFFFF;
+        const DWORD type = button == focus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        // The other style bits (BS_NOTIFY) go along: some versions take
+        // all of them from wParam.
+        if ((style & BS_TYPEMASK) != type) SendMessageW(button, BM_SETSTYLE, (style & ~BS_TYPEMASK) | type, TRUE);
+    }
+}
+
+void TForm1::DrawMemorySizeItem(const DRAWITEMSTRUCT& item)
+{
+    const HDC dc = item.hDC;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (static_cast<int>(item.itemID) >= 0) {
+        const auto length = SendMessageW(comboMemorySize, CB_GETLBTEXTLEN, item.itemID, 0);
+        if (length > 0) {
+            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+            const auto copied =
+                SendMessageW(comboMemorySize, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+            text.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
+            const HGDIOBJ oldFont = SelectObject(dc, windowFont_.Get());
+            const int oldMode = SetBkMode(dc, TRANSPARENT);
+            const COLORREF oldColor = SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            ExtTextOutW(dc, item.rcItem.left + Scale(ComboTextIndent), item.rcItem.top, ETO_CLIPPED, &item.rcItem,
+                        text.c_str(), static_cast<UINT>(text.size()), nullptr);
+            SetTextColor(dc, oldColor);
+            SetBkMode(dc, oldMode);
+            SelectObject(dc, oldFont);
+        }
+    }
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);
+}
+
+// Handlers: each forwards to the shared logic, which reports what escapes.
+
+void TForm1::btnSelectHexFileClick()
+{
+    logic_->Run([this] { logic_->btnSelectHexFileClick(); });
+}
+
+void TForm1::btnSetVHDLFileClick()
+{
+    logic_->Run([this] { logic_->btnSetVHDLFileClick(); });
+}
+
+void TForm1::FormCreate()
+{
+    logic_->Run([this] { logic_->FormCreate(); });
+}
+
+void TForm1::FormClose()
+{
+    logic_->Run([this] { logic_->FormClose(); });
+}
+
+void TForm1::btnConvertClick()
+{
+    logic_->Run([this] { logic_->btnConvertClick(); });
+}
+
+// IFormView
+
+std::string TForm1::HexFileText() const
+{
+    return WideToUtf8(WindowText(editSelectHexFile));
+}
+
+void TForm1::SetHexFileText(const std::string& text)
+{
+    SetWindowTextW(editSelectHexFile, Utf8ToWide(text).c_str());
+}
+
+std::string TForm1::VhdlFileText() const
+{
+    return WideToUtf8(WindowText(editSetVHDLFile));
+}
+
+void TForm1::SetVhdlFileText(const std::string& text)
+{
+    SetWindowTextW(editSetVHDLFile, Utf8ToWide(text).c_str());
+}
+
+int TForm1::MemorySizeIndex() const
+{
+    const auto index = SendMessageW(comboMemorySize, CB_GETCURSEL, 0, 0);
+    return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+void TForm1::SetMemorySizeIndex(int index)
+{
+    if (index == MemorySizeIndex()) return;
+    const int selection = index >= 0 && index < MemorySizeItemCount ? index : -1;
+    SendMessageW(comboMemorySize, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
+}
+
+void TForm1::SetResultText(const std::string& text)
+{
+    SetWindowTextW(lbResult, Utf8ToWide(text).c_str());
+    SizeLabel(lbResult, resultFont_.Get());
+}
+
+void TForm1::SetResultFontSize(int points)
+{
+    if (points == resultFontPoints_) return;
+    resultFontPoints_ = points;
+    HFONT font = CreateTahoma(resultFontPoints_, dpi_);
+    SendMessageW(lbResult, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    resultFont_.Reset(font);
+    SizeLabel(lbResult, resultFont_.Get());
+}
+
+void TForm1::ShowMessage(const std::string& caption, const std::string& text, app::TMessageIcon icon)
+{
+    const UINT type = MB_OK | (icon == app::TMessageIcon::Error ? MB_ICONERROR : 0);
+    MessageBoxW(handle_, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), type);
+}
+
+std::optional<app::TFileDialogResult> TForm1::RunFileDialog(const app::TFileDialogRequest& request)
+{
+    const TFileDialog& dialog = request.Kind == app::TFileDialogRequest::TKind::Open ? OpenDialogHex : SaveDialogVHDL;
+    return dialog.Execute(handle_, request);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+        form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->handle_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    if (!form) return DefWindowProcW(hwnd, message, wParam, lParam);
+    // No exception may cross the system's frames.
+    try {
+        return form->HandleMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        form->logic_->ReportError(error.what());
+    } catch (...) {
+        form->logic_->ReportError("Unknown error");
+    }
+    return 0;
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        // A window without its controls is of no use: creation fails instead.
+        try {
+            dpi_ = DpiOf(handle_);
+            CreateControls();
+            ApplyDpi(dpi_, nullptr);
+        } catch (const std::exception&) {
+            return -1;
+        }
+        return 0;
+
+    case WM_DPICHANGED:
+        ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+
+    case WM_MEASUREITEM: {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (item->CtlType != ODT_COMBOBOX) break;
+        item->itemHeight = static_cast<UINT>(Scale(ComboItemHeight));
+        return TRUE;
+    }
+
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlType != ODT_COMBOBOX || item->hwndItem != comboMemorySize) break;
+        DrawMemorySizeItem(*item);
+        return TRUE;
+    }
+
+    case WM_CTLCOLORSTATIC: {
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_SETFOCUS || HIWORD(wParam) == EN_SETFOCUS || HIWORD(wParam) == CBN_SETFOCUS) {
+            // Where the focus goes back when the window is activated again:
+            // by then the system may already have taken it away.
+            lastFocus_ = reinterpret_cast<HWND>(lParam);
+            ShowFocusedButtonAsDefault();
+            return 0;
+        }
+        if (HIWORD(wParam) != BN_CLICKED) break;
+        switch (LOWORD(wParam)) {
+        case IdSelectHexFile: btnSelectHexFileClick(); return 0;
+        case IdSetVHDLFile: btnSetVHDLFileClick(); return 0;
+        case IdConvert: btnConvertClick(); return 0;
+        default: return 0; // IDOK from Enter in a field, IDCANCEL from Escape
+        }
+
+    case DM_GETDEFID:
+        return 0; // no default button
+
+    case WM_ACTIVATE:
+        // The focus comes back to the control that had it.
+        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(lastFocus_ ? lastFocus_ : btnSelectHexFile);
+        return 0;
+
+    case WM_SETFOCUS:
+        SetFocus(lastFocus_ ? lastFocus_ : btnSelectHexFile);
+        return 0;
+
+    case WM_CLOSE:
+        // Not while a dialog or message box of ours is open over the window.
+        if (!IsWindowEnabled(handle_)) return 0;
+        // A failed save is reported and never keeps the window open.
+        FormClose();
+        DestroyWindow(handle_);
+        return 0;
+
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+
+    case WM_NCDESTROY: {
+        const HWND hwnd = handle_;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        handle_ = nullptr;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    default:
+        break;
+    }
+    return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+} // namespace romwright::win32

@@ -1,0 +1,35 @@
+// Start-up of the Windows program: the main window and its message loop.
+#include "MainRomwright.hpp"
+
+#include <commctrl.h>
+
+#include <exception>
+
+#include "romwright/common.hpp"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    // Loads the version 6 controls that the manifest asks for.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    try {
+        romwright::win32::TForm1 form(instance, romwright::GetIniFileName());
+        form.Show(showCommand);
+
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            // Tab order, Alt+letter, Enter on the focused button.
+            const HWND window = form.Handle();
+            if (window && IsDialogMessageW(window, &message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        const std::wstring text = romwright::win32::Utf8ToWide(error.what());
+        MessageBoxW(nullptr, text.c_str(), romwright::win32::Utf8ToWide(romwright::app::ApplicationTitle).c_str(),
+                    MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}
