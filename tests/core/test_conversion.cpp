@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "romwright/conversion.hpp"
 #include "temp_dir.hpp"
@@ -223,7 +226,12 @@ TEST_F(Conversion, EntityNameComesFromTheOutputFileName)
     EXPECT_EQ(ExtractEntityName("rom.vhd.vhd"), "rom.vhd");
     EXPECT_EQ(ExtractEntityName("/a.b/rom"), "");
     EXPECT_EQ(ExtractEntityName("/x/abcd"), "");
+#ifdef _WIN32
+    for (const char* path : {"C:\\designs\\rom.vhd", "C:/designs/rom.vhd", "sub/rom.vhd", "C:rom.vhd", "a\\b/rom.vhd"})
+        EXPECT_EQ(ExtractEntityName(path), "rom") << path;
+#else
     EXPECT_EQ(ExtractEntityName("C:\\designs\\rom.vhd"), "C:\\designs\\rom"); // no separator on Linux
+#endif
 
     EXPECT_EQ(Run(":0100000041BE\n", 0, "Boot_1.vhd").Output, RomWith(Branch(0, 65), 7, "Boot_1"));
     struct TRow {
@@ -275,14 +283,35 @@ TEST_F(Conversion, OutputThatCannotBeCreated)
         std::string Output;
         const char* Reason;
     };
+#ifdef _WIN32
+    // The system's reasons differ between Windows versions and Wine.
+    WriteFile(dir / "locked.vhd", "old");
+    std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::owner_read);
+    for (const auto& row : {TRow{dir / "no\\such\\rom.vhd", nullptr}, TRow{dir / "file\\rom.vhd", nullptr},
+                            TRow{dir / "outdir.vhd", nullptr}, TRow{dir / "locked.vhd", nullptr}}) {
+#else
     for (const auto& row : {TRow{dir / "no/such/rom.vhd", "No such file or directory"},
                             TRow{dir / "file/rom.vhd", "Not a directory"}, TRow{dir / "outdir.vhd", "Is a directory"}}) {
+#endif
         bool toggle = false;
         const TRunResult result = RunConversion(dir / "in.hex", row.Output, 0, toggle);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error);
-        EXPECT_EQ(result.Text, "Cannot create file \"" + row.Output + "\". " + row.Reason);
+        const std::string head = "Cannot create file \"" + row.Output + "\". ";
+        if (row.Reason) {
+            EXPECT_EQ(result.Text, head + row.Reason);
+        } else {
+            ASSERT_TRUE(result.Text.starts_with(head)) << result.Text;
+            const std::string reason = result.Text.substr(head.size());
+            EXPECT_TRUE(!reason.empty() && reason.back() != '.' && reason.back() != ' ' && reason.back() != '\n')
+                << result.Text;
+        }
         EXPECT_FALSE(toggle);
     }
+#ifdef _WIN32
+    EXPECT_EQ(ReadFile(dir / "locked.vhd"), "old");
+    std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::all);
+    std::filesystem::remove(dir / "locked.vhd");
+#endif
     ExpectOnlyFiles({"in.hex", "outdir.vhd", "file"});
 }
 
@@ -290,9 +319,13 @@ TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
 {
     const std::string hex = ":0100000041BE\n";
     WriteFile(dir / "rom.vhd", hex);
-    std::filesystem::create_symlink(dir / "rom.vhd", dir / "link.vhd");
     std::filesystem::create_hard_link(dir / "rom.vhd", dir / "hard.vhd");
-    for (const std::string& out : {dir / "rom.vhd", dir / "link.vhd", dir / "hard.vhd", dir / "./rom.vhd"}) {
+    std::vector<std::string> outputs{dir / "rom.vhd", dir / "hard.vhd", dir / "./rom.vhd"};
+#ifndef _WIN32 // symbolic links need a privilege on Windows
+    std::filesystem::create_symlink(dir / "rom.vhd", dir / "link.vhd");
+    outputs.push_back(dir / "link.vhd");
+#endif
+    for (const std::string& out : outputs) {
         bool toggle = false;
         const TRunResult result = RunConversion(dir / "rom.vhd", out, 0, toggle);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error) << out;
@@ -303,6 +336,9 @@ TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
 
 TEST_F(Conversion, ReplacesTheOutputKeepingModeAndLinks)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX file modes; symbolic links need a privilege on Windows";
+#else
     WriteFile(dir / "target.vhd", "old");
     ::chmod((dir / "target.vhd").c_str(), 0640);
     std::filesystem::create_symlink("target.vhd", dir / "rom.vhd");
@@ -319,10 +355,14 @@ TEST_F(Conversion, ReplacesTheOutputKeepingModeAndLinks)
     EXPECT_EQ(Run(":0100000041BE\n", 0, "boot.vhd").Result.Outcome, TRunOutcome::Written);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "boot.vhd"));
     EXPECT_EQ(ReadFile(dir / "fresh.vhd"), RomWith(Branch(0, 65), 7, "boot"));
+#endif
 }
 
 TEST_F(Conversion, InputThatIsNoRegularFileDoesNotHang)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and /dev/zero are POSIX";
+#else
     ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
     for (const std::string& in : {dir / "fifo.hex", std::string("/dev/zero")}) {
         bool toggle = false;
@@ -330,4 +370,5 @@ TEST_F(Conversion, InputThatIsNoRegularFileDoesNotHang)
         EXPECT_EQ(result.Outcome, TRunOutcome::Error);
         EXPECT_EQ(result.Text, "The file \"" + in + "\" is not a regular file");
     }
+#endif
 }

@@ -5,13 +5,17 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "romwright/conversion.hpp"
 #include "temp_dir.hpp"
@@ -22,6 +26,7 @@ using test::WriteFile;
 
 namespace {
 
+#ifndef _WIN32
 // Runs fn in a child process and gives back what it wrote to the pipe, so a
 // limit or a lost privilege stays in the child.
 template <typename F>
@@ -45,9 +50,10 @@ std::string InChild(F fn)
     ::waitpid(pid, &status, 0);
     return text;
 }
+#endif
 
 // A full 32 KiB image as HEX: about a megabyte of VHDL.
-std::string FullImage()
+[[maybe_unused]] std::string FullImage()
 {
     static const char* Digits = "0123456789ABCDEF";
     std::string hex;
@@ -74,6 +80,9 @@ std::size_t FileCount(const std::filesystem::path& dir)
 
 TEST(Failures, DiskFullWhileWriting)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a per-process file size limit (setrlimit)";
+#else
     test::TTempDir dir;
     WriteFile(dir / "in.hex", FullImage());
     WriteFile(dir / "rom.vhd", "previous output");
@@ -88,11 +97,13 @@ TEST(Failures, DiskFullWhileWriting)
     EXPECT_EQ(text, "Stream write error");
     EXPECT_EQ(ReadFile(dir / "rom.vhd"), "previous output");
     EXPECT_EQ(FileCount(dir.Path()), 2u); // no temporary file left behind
+#endif
 }
 
 TEST(Failures, InputChangesAfterTheExistenceTest)
 {
     test::TTempDir dir;
+    std::optional<std::ofstream> writer; // another program writing the input
     struct TRow {
         const char* Name;
         std::function<void(const std::string&)> Change;
@@ -106,23 +117,38 @@ TEST(Failures, InputChangesAfterTheExistenceTest)
              std::filesystem::create_directory(p);
          },
          nullptr},
+#ifdef _WIN32
+        {"is held open for writing", [&](const std::string& p) { writer.emplace(p, std::ios::app); },
+         "I/O error 32"},
+#else
         {"becomes unreadable", [](const std::string& p) { ::chmod(p.c_str(), 0); }, "File access denied"},
+#endif
     };
+#ifndef _WIN32
     ::chmod(dir.Path().c_str(), 0777);
+#endif
     for (const auto& row : rows) {
         const std::string in = dir / "in.hex";
         std::filesystem::remove_all(in);
         WriteFile(in, ":0100000041BE\n");
+        const auto run = [&] {
+            bool toggle = false;
+            TRunTuning tuning;
+            tuning.AfterExistenceTest = [&] { row.Change(in); };
+            return RunConversion(in, dir / "rom.vhd", 0, toggle, tuning).Text;
+        };
+#ifdef _WIN32
+        const std::string text = run();
+        writer.reset();
+#else
         ::chmod(in.c_str(), 0666);
         if (::geteuid() == 0 && ::chown(in.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
         const std::string text = InChild([&] {
             // Root reads anything; an unprivileged user is needed to be refused.
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("setuid failed");
-            bool toggle = false;
-            TRunTuning tuning;
-            tuning.AfterExistenceTest = [&] { row.Change(in); };
-            return RunConversion(in, dir / "rom.vhd", 0, toggle, tuning).Text;
+            return run();
         });
+#endif
         EXPECT_EQ(text, row.Text ? std::string(row.Text) : "The file \"" + in + "\" is not a regular file") << row.Name;
         EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd")) << row.Name;
     }
