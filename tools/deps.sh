@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev
   time
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest openbox xdotool wmctrl x11-utils
 )
 
 missing=()
