@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -283,31 +282,30 @@ TEST_F(Conversion, OutputThatCannotBeCreated)
         std::string Output;
         const char* Reason;
     };
-#ifdef _WIN32
-    // The system's reasons differ between Windows versions and Wine.
-    WriteFile(dir / "locked.vhd", "old");
-    std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::owner_read);
-    for (const auto& row : {TRow{dir / "no\\such\\rom.vhd", nullptr}, TRow{dir / "file\\rom.vhd", nullptr},
-                            TRow{dir / "outdir.vhd", nullptr}, TRow{dir / "locked.vhd", nullptr}}) {
-#else
+#ifndef _WIN32
     for (const auto& row : {TRow{dir / "no/such/rom.vhd", "No such file or directory"},
                             TRow{dir / "file/rom.vhd", "Not a directory"}, TRow{dir / "outdir.vhd", "Is a directory"}}) {
-#endif
         bool toggle = false;
         const TRunResult result = RunConversion(dir / "in.hex", row.Output, 0, toggle);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error);
-        const std::string head = "Cannot create file \"" + row.Output + "\". ";
-        if (row.Reason) {
-            EXPECT_EQ(result.Text, head + row.Reason);
-        } else {
-            ASSERT_TRUE(result.Text.starts_with(head)) << result.Text;
-            const std::string reason = result.Text.substr(head.size());
-            EXPECT_TRUE(!reason.empty() && reason.back() != '.' && reason.back() != ' ' && reason.back() != '\n')
-                << result.Text;
-        }
+        EXPECT_EQ(result.Text, "Cannot create file \"" + row.Output + "\". " + row.Reason);
         EXPECT_FALSE(toggle);
     }
-#ifdef _WIN32
+#else
+    // The system's reasons differ between Windows versions and Wine; the
+    // message around them does not. A read-only file is refused as well.
+    WriteFile(dir / "locked.vhd", "old");
+    std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::owner_read);
+    for (const char* name : {"no\\such\\rom.vhd", "file\\rom.vhd", "outdir.vhd", "locked.vhd"}) {
+        const TRun run = Run(":0100000041BE\n", 0, name);
+        EXPECT_EQ(run.Result.Outcome, TRunOutcome::Error) << name;
+        const std::string head = "Cannot create file \"" + dir / name + "\". ";
+        ASSERT_TRUE(run.Result.Text.starts_with(head)) << run.Result.Text;
+        const std::string reason = run.Result.Text.substr(head.size());
+        EXPECT_TRUE(!reason.empty() && reason.back() != '.' && reason.back() != ' ' && reason.back() != '\n')
+            << run.Result.Text;
+        EXPECT_FALSE(run.Toggle);
+    }
     EXPECT_EQ(ReadFile(dir / "locked.vhd"), "old");
     std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::all);
     std::filesystem::remove(dir / "locked.vhd");
@@ -319,13 +317,13 @@ TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
 {
     const std::string hex = ":0100000041BE\n";
     WriteFile(dir / "rom.vhd", hex);
-    std::filesystem::create_hard_link(dir / "rom.vhd", dir / "hard.vhd");
-    std::vector<std::string> outputs{dir / "rom.vhd", dir / "hard.vhd", dir / "./rom.vhd"};
-#ifndef _WIN32 // symbolic links need a privilege on Windows
+#ifdef _WIN32 // a symbolic link needs a privilege there
+    std::filesystem::create_hard_link(dir / "rom.vhd", dir / "link.vhd");
+#else
     std::filesystem::create_symlink(dir / "rom.vhd", dir / "link.vhd");
-    outputs.push_back(dir / "link.vhd");
 #endif
-    for (const std::string& out : outputs) {
+    std::filesystem::create_hard_link(dir / "rom.vhd", dir / "hard.vhd");
+    for (const std::string& out : {dir / "rom.vhd", dir / "link.vhd", dir / "hard.vhd", dir / "./rom.vhd"}) {
         bool toggle = false;
         const TRunResult result = RunConversion(dir / "rom.vhd", out, 0, toggle);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error) << out;

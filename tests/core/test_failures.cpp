@@ -10,7 +10,9 @@
 #include <random>
 #include <string>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,7 +28,19 @@ using test::WriteFile;
 
 namespace {
 
-#ifndef _WIN32
+#ifdef _WIN32
+// No user ids to give away and no fork: the POSIX steps below do nothing,
+// and fn runs in this process.
+int geteuid() { return 1; }
+int chown(const char*, int, int) { return 0; }
+int setgid(int) { return 0; }
+int setuid(int) { return 0; }
+template <typename F>
+std::string InChild(F fn)
+{
+    return fn();
+}
+#else
 // Runs fn in a child process and gives back what it wrote to the pipe, so a
 // limit or a lost privilege stays in the child.
 template <typename F>
@@ -118,8 +132,7 @@ TEST(Failures, InputChangesAfterTheExistenceTest)
          },
          nullptr},
 #ifdef _WIN32
-        {"is held open for writing", [&](const std::string& p) { writer.emplace(p, std::ios::app); },
-         "I/O error 32"},
+        {"is held open for writing", [&](const std::string& p) { writer.emplace(p, std::ios::app); }, "I/O error 32"},
 #else
         {"becomes unreadable", [](const std::string& p) { ::chmod(p.c_str(), 0); }, "File access denied"},
 #endif
@@ -131,24 +144,17 @@ TEST(Failures, InputChangesAfterTheExistenceTest)
         const std::string in = dir / "in.hex";
         std::filesystem::remove_all(in);
         WriteFile(in, ":0100000041BE\n");
-        const auto run = [&] {
-            bool toggle = false;
-            TRunTuning tuning;
-            tuning.AfterExistenceTest = [&] { row.Change(in); };
-            return RunConversion(in, dir / "rom.vhd", 0, toggle, tuning).Text;
-        };
-#ifdef _WIN32
-        const std::string text = run();
-        writer.reset();
-#else
         ::chmod(in.c_str(), 0666);
         if (::geteuid() == 0 && ::chown(in.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
         const std::string text = InChild([&] {
             // Root reads anything; an unprivileged user is needed to be refused.
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("setuid failed");
-            return run();
+            bool toggle = false;
+            TRunTuning tuning;
+            tuning.AfterExistenceTest = [&] { row.Change(in); };
+            return RunConversion(in, dir / "rom.vhd", 0, toggle, tuning).Text;
         });
-#endif
+        writer.reset();
         EXPECT_EQ(text, row.Text ? std::string(row.Text) : "The file \"" + in + "\" is not a regular file") << row.Name;
         EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd")) << row.Name;
     }
