@@ -40,7 +40,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >/dev/null
 programs=(src/cli/romwright-cli.exe)
 # The window builds wherever its sources are there.
-if cmake --build "$build" --target help | grep -q '^romwright:'; then
+if ninja -C "$build" -t targets all | grep -q '^romwright: '; then
   programs+=(src/win32/romwright.exe)
 fi
 cmake --build "$build" --parallel "$jobs"

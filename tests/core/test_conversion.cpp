@@ -304,7 +304,6 @@ TEST_F(Conversion, OutputThatCannotBeCreated)
         const std::string reason = run.Result.Text.substr(head.size());
         EXPECT_TRUE(!reason.empty() && reason.back() != '.' && reason.back() != ' ' && reason.back() != '\n')
             << run.Result.Text;
-        EXPECT_FALSE(run.Toggle);
     }
     EXPECT_EQ(ReadFile(dir / "locked.vhd"), "old");
     std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::all);

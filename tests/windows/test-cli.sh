@@ -27,6 +27,8 @@ for tree in "$L" "$W"; do
   printf ':02000000414200\n:023FFE00434400\n\032:0140000045BE\n' >"$tree/日本/データ.hex"
   : >"$tree/empty.hex"
   printf ':0100000041BE\r' >"$tree/cr.hex"
+  cp "$tree/in.hex" "$tree/日本/same.vhd"
+  mkdir -p "$tree/folder.vhd"
 done
 
 # Windows paths beside the Linux ones: @ stands for the tree's absolute path,
@@ -50,10 +52,14 @@ rows=(
   "128|in.hex|sub/rom|in.hex|sub/rom|="
   "128|in.hex|Grüße/Straße.vhd|in.hex|Grüße/Straße.vhd|="
   "512|in.hex|no/such/rom_g.vhd|in.hex|no/such/rom_g.vhd|^"
+  "512|in.hex|folder.vhd|in.hex|folder.vhd|^"
+  "512|sub|sub/rom_h.vhd|sub|sub/rom_h.vhd|="
+  "512|日本\\same.vhd|日本/same.vhd|日本/same.vhd|日本/same.vhd|="
 )
 
 n=0
 written=0
+before="$(find "$W" -type f -name '*.vhd' | wc -l)"
 for row in "${rows[@]}"; do
   n=$((n + 1))
   IFS='|' read -r size win_in win_out lin_in lin_out how <<<"$row"
@@ -72,8 +78,12 @@ for row in "${rows[@]}"; do
     fail "$what: stdout '$(cat "$work/w.out")', Linux '$(cat "$work/l.out")'"
   got="$(tr -d '\r' <"$work/w.err")"
   want="$(cat "$work/l.err")"
-  want="${want//\"$lin_in\"/\"$win_in\"}"
-  want="${want//\"$lin_out\"/\"$win_out\"}"
+  # The messages name the paths as given; the output first, for a run whose
+  # two paths are the same.
+  want="${want//\"$lin_out\"/\"@OUT@\"}"
+  want="${want//\"$lin_in\"/\"@IN@\"}"
+  want="${want//@OUT@/"$win_out"}"
+  want="${want//@IN@/"$win_in"}"
   if [ "$how" = "^" ]; then
     # The system's reason differs; the text up to it must not.
     want="${want%%\". *}\". "
@@ -85,7 +95,7 @@ done
 
 # Every file written, and nothing else (no temporary left over), byte for byte.
 diff -r "$L" "$W" >"$work/tree.diff" || fail "written files differ: $(head -c 2000 "$work/tree.diff")"
-[ "$(find "$W" -name '*.vhd' | wc -l)" = "$written" ] || fail "$written runs succeeded, but the .vhd files are not as many"
+[ "$(find "$W" -type f -name '*.vhd' | wc -l)" = "$((before + written))" ] || fail "$written runs succeeded, but the .vhd files are not as many"
 
 # A console shows the message's characters: run on a terminal, where Wine
 # gives the program a console and shows its UTF-16 in the terminal's UTF-8.
