@@ -55,11 +55,10 @@ rows=(
   "512|in.hex|folder.vhd|in.hex|folder.vhd|^"
   "512|sub|sub/rom_h.vhd|sub|sub/rom_h.vhd|="
   "512|日本\\same.vhd|日本/same.vhd|日本/same.vhd|日本/same.vhd|="
+  "1k|Grüße\\in.hex|rom.vhd|Grüße/in.hex|rom.vhd|="
 )
 
 n=0
-written=0
-before="$(find "$W" -type f -name '*.vhd' | wc -l)"
 for row in "${rows[@]}"; do
   n=$((n + 1))
   IFS='|' read -r size win_in win_out lin_in lin_out how <<<"$row"
@@ -72,7 +71,11 @@ for row in "${rows[@]}"; do
   (cd "$W" && "$wine" "$exe" --size "$size" "$win_in" "$win_out" >"$work/w.out" 2>"$work/w.err")
   wrc=$?
   what="row $n ($win_in -> $win_out)"
-  [ "$wrc" = 0 ] && written=$((written + 1))
+  if [ "$wrc" = 0 ]; then
+    written="${lin_out/#$L/$W}"
+    [[ "$written" == /* ]] || written="$W/$written"
+    [ -f "$written" ] || fail "$what: exit 0 but nothing at $written"
+  fi
   [ "$lrc" = "$wrc" ] || fail "$what: exit $wrc, Linux $lrc"
   [ "$(tr -d '\r' <"$work/w.out")" = "$(cat "$work/l.out")" ] ||
     fail "$what: stdout '$(cat "$work/w.out")', Linux '$(cat "$work/l.out")'"
@@ -93,9 +96,9 @@ for row in "${rows[@]}"; do
   fi
 done
 
-# Every file written, and nothing else (no temporary left over), byte for byte.
+# Every file written or replaced, and nothing else (no temporary left over),
+# byte for byte.
 diff -r "$L" "$W" >"$work/tree.diff" || fail "written files differ: $(head -c 2000 "$work/tree.diff")"
-[ "$(find "$W" -type f -name '*.vhd' | wc -l)" = "$((before + written))" ] || fail "$written runs succeeded, but the .vhd files are not as many"
 
 # A console shows the message's characters: run on a terminal, where Wine
 # gives the program a console and shows its UTF-16 in the terminal's UTF-8.
