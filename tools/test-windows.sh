@@ -79,7 +79,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 "$wine" wineboot </dev/null >/dev/null 2>&1
 
 echo "-- core tests under Wine ($((SECONDS - started)) s)"
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
+ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel "$jobs" --timeout 300
 
 echo "-- command line under Wine ($((SECONDS - started)) s)"
 bash "$root/tests/windows/test-cli.sh" "$build/src/cli/romwright-cli.exe" "$linux_cli" "$build/cli-tests"
