@@ -11,7 +11,8 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-wine
   clang-14 libclang-rt-14-dev
   time
-  dpkg-dev file appstream groff-base openbox xdotool wmctrl
+  dpkg-dev file appstream groff-base openbox xdotool wmctrl x11-utils
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()

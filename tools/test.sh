@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the tests
 # in a release build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a Windows cross-build of the core and the
-# command line, and a bounded run of every fuzz target.
+# UndefinedBehaviorSanitizer, the Windows programs and tests cross-built and
+# run under Wine, and a bounded run of every fuzz target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -28,8 +28,8 @@ cmake --build "$root/build-asan" --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
 
-echo "== Windows cross-build of the core and romwright-cli"
-bash "$root/tools/check-windows.sh"
+echo "== Windows: cross-build, then the tests, the command line and the window under Wine"
+bash "$root/tools/test-windows.sh" "$root/build/src/cli/romwright-cli"
 
 if [ -x "$root/fuzz/run.sh" ]; then
   echo "== fuzz targets"

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console.hpp"
 #include "romwright/conversion.hpp"
 
 namespace {
@@ -40,13 +41,13 @@ std::optional<int> IndexForSize(std::string_view text)
 
 int UsageError(const std::string& why)
 {
-    std::fprintf(stderr, "romwright-cli: %s\n%s", why.c_str(), Usage);
+    romwright::cli::Write(stderr, "romwright-cli: " + why + "\n" + Usage);
     return 2;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int romwright::cli::Run(int argc, char** argv)
 {
     int index = 0;
     std::string paths[2];
@@ -57,10 +58,10 @@ int main(int argc, char** argv)
         if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
-            std::fputs(Usage, stdout);
+            Write(stdout, Usage);
             return 0;
         } else if (!optionsDone && arg == "--version") {
-            std::fputs("romwright-cli " ROMWRIGHT_VERSION "\n", stdout);
+            Write(stdout, "romwright-cli " ROMWRIGHT_VERSION "\n");
             return 0;
         } else if (!optionsDone && (arg == "--size" || arg.starts_with("--size="))) {
             std::string_view value;
@@ -84,9 +85,13 @@ int main(int argc, char** argv)
 
     const auto result = romwright::RunConversion(paths[0], paths[1], index);
     if (result.Outcome == romwright::TRunOutcome::Written) {
-        std::printf("%s\n", result.Text.c_str());
+        Write(stdout, result.Text + "\n");
         return 0;
     }
-    std::fprintf(stderr, "%s\n", result.Text.c_str());
+    Write(stderr, result.Text + "\n");
     return 1;
 }
+
+#ifndef _WIN32
+int main(int argc, char** argv) { return romwright::cli::Run(argc, argv); }
+#endif

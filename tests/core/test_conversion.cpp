@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "romwright/conversion.hpp"
 #include "temp_dir.hpp"
@@ -250,7 +252,12 @@ TEST_F(Conversion, EntityNameComesFromTheOutputFileName)
     EXPECT_EQ(ExtractEntityName("rom.vhd.vhd"), "rom.vhd");
     EXPECT_EQ(ExtractEntityName("/a.b/rom"), "");
     EXPECT_EQ(ExtractEntityName("/x/abcd"), "");
+#ifdef _WIN32
+    for (const char* path : {"C:\\designs\\rom.vhd", "C:/designs/rom.vhd", "sub/rom.vhd", "C:rom.vhd", "a\\b/rom.vhd"})
+        EXPECT_EQ(ExtractEntityName(path), "rom") << path;
+#else
     EXPECT_EQ(ExtractEntityName("C:\\designs\\rom.vhd"), "C:\\designs\\rom"); // no separator on Linux
+#endif
 
     EXPECT_EQ(Run(":0100000041BE\n", 0, "Boot_1.vhd").Output, RomWith(Branch(0, 65), 7, "Boot_1"));
     struct TRow {
@@ -301,12 +308,31 @@ TEST_F(Conversion, OutputThatCannotBeCreated)
         std::string Output;
         const char* Reason;
     };
+#ifndef _WIN32
     for (const auto& row : {TRow{dir / "no/such/rom.vhd", "No such file or directory"},
                             TRow{dir / "file/rom.vhd", "Not a directory"}, TRow{dir / "outdir.vhd", "Is a directory"}}) {
         const TRunResult result = RunConversion(dir / "in.hex", row.Output, 0);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error);
         EXPECT_EQ(result.Text, "Cannot create file \"" + row.Output + "\". " + row.Reason);
     }
+#else
+    // The system's reasons differ between Windows versions and Wine; the
+    // message around them does not. A read-only file is refused as well.
+    WriteFile(dir / "locked.vhd", "old");
+    std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::owner_read);
+    for (const char* name : {"no\\such\\rom.vhd", "file\\rom.vhd", "outdir.vhd", "locked.vhd"}) {
+        const TRun run = Run(":0100000041BE\n", 0, name);
+        EXPECT_EQ(run.Result.Outcome, TRunOutcome::Error) << name;
+        const std::string head = "Cannot create file \"" + dir / name + "\". ";
+        ASSERT_TRUE(run.Result.Text.starts_with(head)) << run.Result.Text;
+        const std::string reason = run.Result.Text.substr(head.size());
+        EXPECT_TRUE(!reason.empty() && reason.back() != '.' && reason.back() != ' ' && reason.back() != '\n')
+            << run.Result.Text;
+    }
+    EXPECT_EQ(ReadFile(dir / "locked.vhd"), "old");
+    std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::all);
+    std::filesystem::remove(dir / "locked.vhd");
+#endif
     ExpectOnlyFiles({"in.hex", "outdir.vhd", "file"});
 }
 
@@ -314,7 +340,11 @@ TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
 {
     const std::string hex = ":0100000041BE\n";
     WriteFile(dir / "rom.vhd", hex);
+#ifdef _WIN32 // a symbolic link needs a privilege there
+    std::filesystem::create_hard_link(dir / "rom.vhd", dir / "link.vhd");
+#else
     std::filesystem::create_symlink(dir / "rom.vhd", dir / "link.vhd");
+#endif
     std::filesystem::create_hard_link(dir / "rom.vhd", dir / "hard.vhd");
     for (const std::string& out : {dir / "rom.vhd", dir / "link.vhd", dir / "hard.vhd", dir / "./rom.vhd"}) {
         const TRunResult result = RunConversion(dir / "rom.vhd", out, 0);
@@ -326,6 +356,9 @@ TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
 
 TEST_F(Conversion, ReplacesTheOutputKeepingModeAndLinks)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX file modes; symbolic links need a privilege on Windows";
+#else
     WriteFile(dir / "target.vhd", "old");
     ::chmod((dir / "target.vhd").c_str(), 0640);
     std::filesystem::create_symlink("target.vhd", dir / "rom.vhd");
@@ -342,14 +375,19 @@ TEST_F(Conversion, ReplacesTheOutputKeepingModeAndLinks)
     EXPECT_EQ(Run(":0100000041BE\n", 0, "boot.vhd").Result.Outcome, TRunOutcome::Written);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "boot.vhd"));
     EXPECT_EQ(ReadFile(dir / "fresh.vhd"), RomWith(Branch(0, 65), 7, "boot"));
+#endif
 }
 
 TEST_F(Conversion, InputThatIsNoRegularFileDoesNotHang)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and /dev/zero are POSIX";
+#else
     ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
     for (const std::string& in : {dir / "fifo.hex", std::string("/dev/zero")}) {
         const TRunResult result = RunConversion(in, dir / "rom.vhd", 0);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error);
         EXPECT_EQ(result.Text, "The file \"" + in + "\" is not a regular file");
     }
+#endif
 }

@@ -6,16 +6,21 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <iostream>
 #include <cstring>
 #include <string>
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "romwright/conversion.hpp"
 #include "romwright/platform.hpp"
@@ -27,6 +32,19 @@ using test::WriteFile;
 
 namespace {
 
+#ifdef _WIN32
+// No user ids to give away and no fork: the POSIX steps below do nothing,
+// and fn runs in this process.
+int geteuid() { return 1; }
+int chown(const char*, int, int) { return 0; }
+int setgid(int) { return 0; }
+int setuid(int) { return 0; }
+template <typename F>
+std::string InChild(F fn)
+{
+    return fn();
+}
+#else
 // Runs fn in a child process and gives back what it wrote to the pipe, so a
 // limit or a lost privilege stays in the child.
 template <typename F>
@@ -50,9 +68,10 @@ std::string InChild(F fn)
     ::waitpid(pid, &status, 0);
     return text;
 }
+#endif
 
 // A full 32 KiB image as HEX: about a megabyte of VHDL.
-std::string FullImage()
+[[maybe_unused]] std::string FullImage()
 {
     static const char* Digits = "0123456789ABCDEF";
     std::string hex;
@@ -79,6 +98,9 @@ std::size_t FileCount(const std::filesystem::path& dir)
 
 TEST(Failures, DiskFullWhileWriting)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a per-process file size limit (setrlimit)";
+#else
     test::TTempDir dir;
     WriteFile(dir / "in.hex", FullImage());
     WriteFile(dir / "rom.vhd", "previous output");
@@ -92,11 +114,13 @@ TEST(Failures, DiskFullWhileWriting)
     EXPECT_EQ(text, "Stream write error");
     EXPECT_EQ(ReadFile(dir / "rom.vhd"), "previous output");
     EXPECT_EQ(FileCount(dir.Path()), 2u); // no temporary file left behind
+#endif
 }
 
 TEST(Failures, InputChangesAfterTheExistenceTest)
 {
     test::TTempDir dir;
+    std::optional<std::ofstream> writer; // another program writing the input
     struct TRow {
         const char* Name;
         std::function<void(const std::string&)> Change;
@@ -110,9 +134,15 @@ TEST(Failures, InputChangesAfterTheExistenceTest)
              std::filesystem::create_directory(p);
          },
          nullptr},
+#ifdef _WIN32
+        {"is held open for writing", [&](const std::string& p) { writer.emplace(p, std::ios::app); }, "I/O error 32"},
+#else
         {"becomes unreadable", [](const std::string& p) { ::chmod(p.c_str(), 0); }, "File access denied"},
+#endif
     };
+#ifndef _WIN32
     ::chmod(dir.Path().c_str(), 0777);
+#endif
     for (const auto& row : rows) {
         const std::string in = dir / "in.hex";
         std::filesystem::remove_all(in);
@@ -126,6 +156,7 @@ TEST(Failures, InputChangesAfterTheExistenceTest)
             tuning.AfterExistenceTest = [&] { row.Change(in); };
             return RunConversion(in, dir / "rom.vhd", 0, tuning).Text;
         });
+        writer.reset();
         EXPECT_EQ(text, row.Text ? std::string(row.Text) : "The file \"" + in + "\" is not a regular file") << row.Name;
         EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd")) << row.Name;
     }

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <csignal>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "temp_dir.hpp"
 
@@ -314,13 +315,18 @@ TEST_F(IniFileTest, AWriteThatCannotReplaceTheFileThrowsAndLeavesNothingBehind)
 }
 
 // Root may write anywhere; acting as nobody shows what a read-only file does.
+// On Windows the read-only attribute binds every user alike.
 class AsUnprivilegedUser {
 public:
+#ifdef _WIN32
+    AsUnprivilegedUser() : wasRoot_(false), dropped_(true) {}
+#else
     AsUnprivilegedUser() : wasRoot_(::geteuid() == 0) { dropped_ = !wasRoot_ || ::seteuid(65534) == 0; }
     ~AsUnprivilegedUser()
     {
         if (wasRoot_ && dropped_ && ::seteuid(0) != 0) std::abort();
     }
+#endif
     AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
     AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
     bool Ok() const { return dropped_; }
@@ -352,6 +358,9 @@ TEST_F(IniFileTest, AReadOnlyFileIsLeftUnchangedEvenInAWritableFolder)
 
 TEST_F(IniFileTest, AWriteKeepsPermissionsAndWritesThroughALink)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX file modes and umask; symbolic links need a privilege on Windows";
+#else
     const mode_t oldMask = ::umask(022);
     TIniFile(path).WriteInteger("Layout", "MemorySize", 1);
     ::umask(oldMask);
@@ -367,6 +376,7 @@ TEST_F(IniFileTest, AWriteKeepsPermissionsAndWritesThroughALink)
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFile(path), "[Layout]\nMemorySize=3\n");
     EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"link.ini", "romwright.ini"}));
+#endif
 }
 
 // --- Settings path -------------------------------------------------------------
@@ -388,7 +398,11 @@ TEST(IniFileName, IsTheRunningExecutablesOwnPathPlusIni)
 {
     const std::string ini = GetIniFileName();
     ASSERT_TRUE(ini.ends_with(".ini")) << ini;
+#ifdef _WIN32
+    const std::string exe = ini.substr(0, ini.size() - 4) + ".exe"; // the extension gives way to .ini
+#else
     const std::string exe = ini.substr(0, ini.size() - 4);
+#endif
     EXPECT_TRUE(fs::path(exe).is_absolute()) << exe;
     EXPECT_TRUE(fs::equivalent(exe, testing::internal::GetArgvs().at(0))) << exe;
 }

@@ -270,7 +270,10 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
                          const std::string& createText, const std::string& writeText, TDurability durability)
 {
     const std::wstring target = ResolveOutput(Widen(path));
-    if (IsDirectory(TargetAttributes(target)))
+    // A folder or a read-only file is refused up front, as the rename would
+    // be on Windows; Wine run as root would replace the read-only file.
+    const DWORD attributes = TargetAttributes(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
         throw ERomwrightError(createText + ". " + ReasonText(ERROR_ACCESS_DENIED));
 
     TTempFile temp(target, createText);

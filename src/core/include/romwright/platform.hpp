@@ -22,12 +22,12 @@ bool FileExists(const std::string& path);
 // Both paths exist and name the same file (links followed).
 bool SameFile(const std::string& a, const std::string& b);
 
-// The path text after the last separator: '/' here; backslash or colon on
-// Windows, where a forward slash is kept as part of the name.
+// The path text after the last separator: '/' here; on Windows also a
+// backslash or a colon, as build tools pass "build/rom.vhd" or "C:/x/rom.vhd".
 inline std::string FinalPathComponent(const std::string& path)
 {
 #ifdef _WIN32
-    const auto sep = path.find_last_of("\\:");
+    const auto sep = path.find_last_of("\\/:");
 #else
     const auto sep = path.find_last_of('/');
 #endif

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# romwright-cli.exe under Wine against the Linux romwright-cli on the same
+# inputs: the bytes written, the exit status and the messages must agree.
+# Paths that are not ASCII, and output paths with forward slashes, are what
+# the Windows program must take like any other.
+#   test-cli.sh WINDOWS_EXE LINUX_CLI WORK_FOLDER
+# Wine comes from $WINE (default wine64) with the caller's WINEPREFIX.
+set -uo pipefail
+exe="$1" linux_cli="$2" work="$3"
+wine="${WINE:-wine64}"
+
+rm -rf "$work"
+L="$work/linux" W="$work/windows"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The same inputs in both trees.
+for tree in "$L" "$W"; do
+  mkdir -p "$tree/Grüße" "$tree/日本" "$tree/sub" "$tree/out dir"
+  printf ':10010000214601360121470136007EFE09D2190140\r\n:100110002146017E17C20001FF5F16002148011928\r\n:00000001FF\r\n' >"$tree/in.hex"
+  cp "$tree/in.hex" "$tree/Grüße/in.hex"
+  printf ':0100800041BE\n' >"$tree/big.hex"
+  printf ':01000000ZZBE\n' >"$tree/bad.hex"
+  printf ':02000000414200\n:023FFE00434400\n\032:0140000045BE\n' >"$tree/日本/データ.hex"
+  : >"$tree/empty.hex"
+  printf ':0100000041BE\r' >"$tree/cr.hex"
+  cp "$tree/in.hex" "$tree/日本/same.vhd"
+  mkdir -p "$tree/folder.vhd"
+done
+
+# Windows paths beside the Linux ones: @ stands for the tree's absolute path,
+# given to Windows as Z:/... or Z:\... (Wine's drive for the Unix root).
+wslash="Z:$W"
+wback="Z:${W//\//\\}"
+
+# size | Windows input | Windows output | Linux input | Linux output | how stderr is compared
+rows=(
+  "512|in.hex|rom.vhd|in.hex|rom.vhd|="
+  "512|Grüße\\in.hex|日本/rom_a.vhd|Grüße/in.hex|日本/rom_a.vhd|="
+  "1k|Grüße\\in.hex|sub/rom_b.vhd|Grüße/in.hex|sub/rom_b.vhd|="
+  "16k|日本\\データ.hex|日本\\rom_c.vhd|日本/データ.hex|日本/rom_c.vhd|="
+  "32k|@\\big.hex|@/sub/Boot_1.vhd|@/big.hex|@/sub/Boot_1.vhd|="
+  "2k|@/Grüße/in.hex|@\\out dir\\rom_d.vhd|@/Grüße/in.hex|@/out dir/rom_d.vhd|="
+  "128|empty.hex|Grüße/rom_e.vhd|empty.hex|Grüße/rom_e.vhd|="
+  "128|big.hex|sub/small.vhd|big.hex|sub/small.vhd|="
+  "128|Grüße\\nix.hex|sub/rom_f.vhd|Grüße/nix.hex|sub/rom_f.vhd|="
+  "128|bad.hex|日本/bad.vhd|bad.hex|日本/bad.vhd|="
+  "128|cr.hex|sub/cr.vhd|cr.hex|sub/cr.vhd|="
+  "128|in.hex|sub/rom|in.hex|sub/rom|="
+  "128|in.hex|Grüße/Straße.vhd|in.hex|Grüße/Straße.vhd|="
+  "512|in.hex|no/such/rom_g.vhd|in.hex|no/such/rom_g.vhd|^"
+  "512|in.hex|folder.vhd|in.hex|folder.vhd|^"
+  "512|sub|sub/rom_h.vhd|sub|sub/rom_h.vhd|="
+  "512|日本\\same.vhd|日本/same.vhd|日本/same.vhd|日本/same.vhd|="
+  "1k|Grüße\\in.hex|rom.vhd|Grüße/in.hex|rom.vhd|="
+)
+
+n=0
+for row in "${rows[@]}"; do
+  n=$((n + 1))
+  IFS='|' read -r size win_in win_out lin_in lin_out how <<<"$row"
+  case "$win_in" in @\\*) win_in="$wback${win_in#@}" ;; @*) win_in="$wslash${win_in#@}" ;; esac
+  case "$win_out" in @\\*) win_out="$wback${win_out#@}" ;; @*) win_out="$wslash${win_out#@}" ;; esac
+  lin_in="${lin_in/#@/$L}"
+  lin_out="${lin_out/#@/$L}"
+  (cd "$L" && "$linux_cli" --size "$size" "$lin_in" "$lin_out" >"$work/l.out" 2>"$work/l.err")
+  lrc=$?
+  (cd "$W" && "$wine" "$exe" --size "$size" "$win_in" "$win_out" >"$work/w.out" 2>"$work/w.err")
+  wrc=$?
+  what="row $n ($win_in -> $win_out)"
+  if [ "$wrc" = 0 ]; then
+    written="${lin_out/#$L/$W}"
+    [[ "$written" == /* ]] || written="$W/$written"
+    [ -f "$written" ] || fail "$what: exit 0 but nothing at $written"
+  fi
+  [ "$lrc" = "$wrc" ] || fail "$what: exit $wrc, Linux $lrc"
+  [ "$(tr -d '\r' <"$work/w.out")" = "$(cat "$work/l.out")" ] ||
+    fail "$what: stdout '$(cat "$work/w.out")', Linux '$(cat "$work/l.out")'"
+  got="$(tr -d '\r' <"$work/w.err")"
+  want="$(cat "$work/l.err")"
+  # The messages name the paths as given; the output first, for a run whose
+  # two paths are the same.
+  want="${want//\"$lin_out\"/\"@OUT@\"}"
+  want="${want//\"$lin_in\"/\"@IN@\"}"
+  want="${want//@OUT@/"$win_out"}"
+  want="${want//@IN@/"$win_in"}"
+  if [ "$how" = "^" ]; then
+    # The system's reason differs; the text up to it must not.
+    want="${want%%\". *}\". "
+    [[ "$got" == "$want"?* ]] || fail "$what: stderr '$got', want '$want...'"
+  else
+    [ "$got" = "$want" ] || fail "$what: stderr '$got', want '$want'"
+  fi
+done
+
+# Every file written or replaced, and nothing else (no temporary left over),
+# byte for byte.
+diff -r "$L" "$W" >"$work/tree.diff" || fail "written files differ: $(head -c 2000 "$work/tree.diff")"
+
+# A console shows the message's characters: run on a terminal, where Wine
+# gives the program a console and shows its UTF-16 in the terminal's UTF-8.
+if command -v script >/dev/null; then
+  (cd "$W" && LC_ALL=C.UTF-8 timeout 120 script -qec "'$wine' '$exe' 'Grüße\\nix.hex' sub/x.vhd" /dev/null) \
+    >"$work/console.raw" 2>&1
+  shown="$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.raw" | tr -d '\r')"
+  want='The file "Grüße\nix.hex" not exists. Select the valid file name, please.'
+  [[ "$shown" == *"$want"* ]] || fail "console shows '$shown', want '$want'"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "command line under Wine: $failures failure(s) in ${#rows[@]} rows and the console check" >&2
+  exit 1
+fi
+echo "command line under Wine: ${#rows[@]} rows and the console agree with Linux"
