@@ -58,7 +58,7 @@ protected:
         TRun run;
         const std::string out = dir / outName;
         run.Result = RunConversion(dir / "in.hex", out, index, tuning);
-        run.Written = std::filesystem::exists(out);
+        run.Written = std::filesystem::exists(test::U8Path(out));
         if (run.Written) run.Output = ReadFile(out);
         return run;
     }

@@ -203,6 +203,7 @@ TEST(Failures, InputsThatAreNoHexText)
     EXPECT_EQ(FileCount(dir.Path()), 2u);
 }
 
+#ifndef _WIN32 // POSIX permissions, signals, FIFOs and devices, sparse files
 namespace {
 
 // Runs fn in a child and gives back the signal that ended it, 0 when it
@@ -443,3 +444,4 @@ TEST(Failures, HugeSparseInputIsRefusedAtItsFirstNul)
               "The file \"" + in + "\" is not 8-bit text: it holds NUL bytes");
     EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd"));
 }
+#endif

@@ -426,6 +426,7 @@ TEST_F(IniFileTest, WriteStringsSavesEveryKeyOrNone)
         fs::remove(path);
     }
 
+#ifndef _WIN32 // a file-size limit needs setrlimit
     // A value too big for the file-size limit fails the save; the keys
     // before it are not saved either.
     const std::string before = "[Layout]\nHexFileName=old\n";
@@ -447,6 +448,7 @@ TEST_F(IniFileTest, WriteStringsSavesEveryKeyOrNone)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
+#endif
 }
 
 // Millions of blank lines cost a scan, not memory per line.

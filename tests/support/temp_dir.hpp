@@ -8,6 +8,19 @@
 
 namespace romwright::test {
 
+// Paths in the tests are UTF-8 text, as the core takes them; a plain
+// std::string path would mean the ANSI code page on Windows.
+inline std::filesystem::path U8Path(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string U8Text(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 class TTempDir {
 public:
     TTempDir()
@@ -24,7 +37,7 @@ public:
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
 
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string& name) const { return U8Text(path_ / U8Path(name)); }
     const std::filesystem::path& Path() const { return path_; }
 
 private:
@@ -33,12 +46,12 @@ private:
 
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(U8Path(path), std::ios::binary) << bytes;
 }
 
 inline std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(U8Path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
