@@ -1,5 +1,7 @@
 #include "MainRomwright.hpp"
 
+#include "romwright/app/form_design.hpp"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -34,15 +36,15 @@ namespace {
 
 namespace app = romwright::app;
 
-constexpr int ComboItemHeight = 16;
-constexpr int ComboVisibleItems = 9;
-constexpr int WindowFontPoints = 8;
-constexpr int ResultFontPoints = 10;
+using app::design::ComboItemHeight;
+using app::design::ComboVisibleItems;
+using app::design::ResultFontPoints;
+using app::design::WindowFontPoints;
 constexpr double SmallestWindowFontPoints = 6.0;
 // Room kept between the end of "Memory Size:" and the list.
 constexpr int LabelGap = 2;
-constexpr char MemorySizeCaption[] = "Memory Size:";
-constexpr char DesignFamily[] = "Tahoma";
+constexpr const char* MemorySizeCaption = app::design::LbMemorySize.Text;
+constexpr const char* DesignFamily = app::design::FontFamily;
 // The result line's longest texts: both must show whole at its larger size.
 constexpr const char* LongestResults[] = {"Done! Max used addr is 32767 (dec), memory size is 32768 bytes.",
                                           "Memory size 16384 bytes is too small. Max addr is 65790."};
@@ -100,13 +102,13 @@ int PrepareApplication(const QString& fontFile)
 TForm1::TForm1(std::string iniFileName, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      btnSelectHexFile(new QPushButton(QStringLiteral("Select &Hex File"), this)),
-      editSelectHexFile(new QLineEdit(QStringLiteral("Select Hex File"), this)),
+      btnSelectHexFile(new QPushButton(QString::fromUtf8(app::design::SelectHexFile.Text), this)),
+      editSelectHexFile(new QLineEdit(QString::fromUtf8(app::design::EditHexFile.Text), this)),
       OpenDialogHex(new QFileDialog(this)),
-      btnSetVHDLFile(new QPushButton(QStringLiteral("Set &VHDL File"), this)),
-      editSetVHDLFile(new QLineEdit(QStringLiteral("Set VHDL File"), this)),
+      btnSetVHDLFile(new QPushButton(QString::fromUtf8(app::design::SetVHDLFile.Text), this)),
+      editSetVHDLFile(new QLineEdit(QString::fromUtf8(app::design::EditVHDLFile.Text), this)),
       SaveDialogVHDL(new QFileDialog(this)),
-      btnConvert(new QPushButton(QStringLiteral("&Convert"), this)),
+      btnConvert(new QPushButton(QString::fromUtf8(app::design::Convert.Text), this)),
       comboMemorySize(new QComboBox(this)),
       lbMemorySize(new QLabel(this)),
       lbResult(new QLabel(this)),
@@ -115,20 +117,25 @@ TForm1::TForm1(std::string iniFileName, QWidget* parent)
     InitRomwrightResources();
 
     setWindowTitle(QString::fromUtf8(app::ApplicationTitle));
-    setFixedSize(707, 121);
+    setFixedSize(app::design::ClientWidth, app::design::ClientHeight);
     QIcon icon;
     for (int size : {32, 48, 64, 128})
         icon.addFile(QStringLiteral(":/icons/romwright-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
 
-    btnSelectHexFile->setGeometry(16, 20, 97, 25);
-    editSelectHexFile->setGeometry(119, 22, 578, 21);
-    btnSetVHDLFile->setGeometry(16, 49, 97, 25);
-    editSetVHDLFile->setGeometry(119, 51, 578, 21);
-    btnConvert->setGeometry(16, 80, 97, 25);
-    comboMemorySize->setGeometry(205, 78, 89, 22);
-    lbMemorySize->move(135, 83);
-    lbResult->move(312, 78);
+    namespace design = app::design;
+    const auto place = [](QWidget* control, const design::TControl& designed) {
+        control->setGeometry(designed.Place.Left, designed.Place.Top, designed.Place.Width, designed.Place.Height);
+    };
+    place(btnSelectHexFile, design::SelectHexFile);
+    place(editSelectHexFile, design::EditHexFile);
+    place(btnSetVHDLFile, design::SetVHDLFile);
+    place(editSetVHDLFile, design::EditVHDLFile);
+    place(btnConvert, design::Convert);
+    place(comboMemorySize, design::MemorySize);
+    // Labels keep only their corner: they size themselves to their text.
+    lbMemorySize->move(design::LbMemorySize.Place.Left, design::LbMemorySize.Place.Top);
+    lbResult->move(design::LbResult.Place.Left, design::LbResult.Place.Top);
 
     // Enter presses only the focused button (see eventFilter), never a default.
     for (QPushButton* button : {btnSelectHexFile, btnSetVHDLFile, btnConvert}) {
@@ -152,9 +159,7 @@ TForm1::TForm1(std::string iniFileName, QWidget* parent)
     comboMemorySize->setEditable(false);
     comboMemorySize->setMaxVisibleItems(ComboVisibleItems);
     comboMemorySize->setItemDelegate(new TFixedHeightItemDelegate(ComboItemHeight, comboMemorySize));
-    comboMemorySize->addItems({QStringLiteral("128 bytes"), QStringLiteral("256 bytes"), QStringLiteral("512 bytes"),
-                               QStringLiteral("1 kbyte"), QStringLiteral("2 kbytes"), QStringLiteral("4 kbytes"),
-                               QStringLiteral("8 kbytes"), QStringLiteral("16 kbytes"), QString()});
+    for (const char* item : app::design::MemorySizeItems) comboMemorySize->addItem(QString::fromUtf8(item));
     comboMemorySize->setCurrentIndex(0);
 
     for (QLabel* label : {lbMemorySize, lbResult}) {
@@ -163,7 +168,7 @@ TForm1::TForm1(std::string iniFileName, QWidget* parent)
     }
     FitFonts();
     SetLabelText(*lbMemorySize, QString::fromUtf8(MemorySizeCaption));
-    SetLabelText(*lbResult, QStringLiteral("     "));
+    SetLabelText(*lbResult, QString::fromUtf8(app::design::LbResult.Text));
 
     setTabOrder(btnSelectHexFile, editSelectHexFile);
     setTabOrder(editSelectHexFile, btnSetVHDLFile);

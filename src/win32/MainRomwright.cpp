@@ -1,5 +1,7 @@
 #include "MainRomwright.hpp"
 
+#include "romwright/app/form_design.hpp"
+
 #include <commctrl.h>
 #include <commdlg.h>
 
@@ -20,15 +22,14 @@ constexpr wchar_t WindowClassName[] = L"TForm1";
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 // The window holds tab-stop controls and is driven by IsDialogMessageW.
 constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
-constexpr int ClientWidth = 707;
-constexpr int ClientHeight = 121;
-constexpr int WindowFontPoints = 8;
-constexpr int ResultFontPoints = 10;
-constexpr int ComboItemHeight = 16;
-constexpr int ComboClosedHeight = 22;
-constexpr int ComboVisibleItems = 9;
+namespace design = app::design;
+using design::ClientHeight;
+using design::ClientWidth;
+using design::ComboItemHeight;
+using design::ComboVisibleItems;
+using design::ResultFontPoints;
+using design::WindowFontPoints;
 constexpr int ComboTextIndent = 2;
-constexpr int MemorySizeItemCount = 9;
 
 // No control uses IDOK or IDCANCEL: IsDialogMessageW sends those for Enter in
 // a field and for Escape, and neither may press a button.
@@ -43,22 +44,17 @@ enum TControlId : int {
     IdLbResult,
 };
 
-struct TPlacement {
-    int Left, Top, Width, Height;
-};
-constexpr TPlacement PlaceSelectHexFile{16, 20, 97, 25};
-constexpr TPlacement PlaceEditHexFile{119, 22, 578, 21};
-constexpr TPlacement PlaceSetVHDLFile{16, 49, 97, 25};
-constexpr TPlacement PlaceEditVHDLFile{119, 51, 578, 21};
-constexpr TPlacement PlaceConvert{16, 80, 97, 25};
-constexpr TPlacement PlaceMemorySize{205, 78, 89, ComboClosedHeight};
-constexpr TPlacement PlaceLbMemorySize{135, 83, 64, 13};
-constexpr TPlacement PlaceLbResult{312, 78, 20, 16};
+using design::TPlacement;
+constexpr TPlacement PlaceSelectHexFile = design::SelectHexFile.Place;
+constexpr TPlacement PlaceEditHexFile = design::EditHexFile.Place;
+constexpr TPlacement PlaceSetVHDLFile = design::SetVHDLFile.Place;
+constexpr TPlacement PlaceEditVHDLFile = design::EditVHDLFile.Place;
+constexpr TPlacement PlaceConvert = design::Convert.Place;
+constexpr TPlacement PlaceMemorySize = design::MemorySize.Place;
+constexpr TPlacement PlaceLbMemorySize = design::LbMemorySize.Place;
+constexpr TPlacement PlaceLbResult = design::LbResult.Place;
 
-constexpr const wchar_t* MemorySizeItems[MemorySizeItemCount] = {
-    L"128 bytes", L"256 bytes", L"512 bytes", L"1 kbyte", L"2 kbytes",
-    L"4 kbytes",  L"8 kbytes",  L"16 kbytes", L"",
-};
+constexpr int MemorySizeItemCount = static_cast<int>(design::MemorySizeItems.size());
 
 // Per-monitor DPI functions arrived with Windows 10 1607; looked up at run
 // time so the program still starts where they are missing.
@@ -108,7 +104,7 @@ HFONT CreateTahoma(int points, UINT dpi)
 {
     return CreateFontW(-MulDiv(points, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+                       DEFAULT_PITCH | FF_DONTCARE, Utf8ToWide(design::FontFamily).c_str());
 }
 
 [[noreturn]] void RaiseLastError(const char* what)
@@ -225,31 +221,31 @@ int TForm1::Scale(int pixels) const
 
 void TForm1::CreateControls()
 {
-    const auto create = [this](const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, int id) {
-        HWND control = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, handle_,
+    const auto create = [this](const wchar_t* className, const char* text, DWORD style, DWORD exStyle, int id) {
+        HWND control = CreateWindowExW(exStyle, className, Utf8ToWide(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, handle_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         if (!control) RaiseLastError("CreateWindowExW");
         return control;
     };
     // Creation order is the tab order.
-    btnSelectHexFile = create(WC_BUTTONW, L"Select &Hex File", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSelectHexFile);
+    btnSelectHexFile = create(WC_BUTTONW, design::SelectHexFile.Text, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSelectHexFile);
     editSelectHexFile =
-        create(WC_EDITW, L"Select Hex File", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditHexFile);
-    btnSetVHDLFile = create(WC_BUTTONW, L"Set &VHDL File", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSetVHDLFile);
+        create(WC_EDITW, design::EditHexFile.Text, WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditHexFile);
+    btnSetVHDLFile = create(WC_BUTTONW, design::SetVHDLFile.Text, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSetVHDLFile);
     editSetVHDLFile =
-        create(WC_EDITW, L"Set VHDL File", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditVHDLFile);
-    btnConvert = create(WC_BUTTONW, L"&Convert", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdConvert);
-    comboMemorySize = create(WC_COMBOBOXW, L"",
+        create(WC_EDITW, design::EditVHDLFile.Text, WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditVHDLFile);
+    btnConvert = create(WC_BUTTONW, design::Convert.Text, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdConvert);
+    comboMemorySize = create(WC_COMBOBOXW, design::MemorySize.Text,
                              WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0,
                              IdMemorySize);
-    lbMemorySize = create(WC_STATICW, L"Memory Size:", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbMemorySize);
-    lbResult = create(WC_STATICW, L"     ", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbResult);
+    lbMemorySize = create(WC_STATICW, design::LbMemorySize.Text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbMemorySize);
+    lbResult = create(WC_STATICW, design::LbResult.Text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbResult);
 
     // Paths of any length, not the edit control's default limit.
     SendMessageW(editSelectHexFile, EM_SETLIMITTEXT, 0, 0);
     SendMessageW(editSetVHDLFile, EM_SETLIMITTEXT, 0, 0);
-    for (const wchar_t* item : MemorySizeItems)
-        SendMessageW(comboMemorySize, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    for (const char* item : design::MemorySizeItems)
+        SendMessageW(comboMemorySize, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(item).c_str()));
     SendMessageW(comboMemorySize, CB_SETMINVISIBLE, ComboVisibleItems, 0);
     SendMessageW(comboMemorySize, CB_SETCURSEL, 0, 0);
     lastFocus_ = btnSelectHexFile;
