@@ -82,8 +82,7 @@ int main(int argc, char** argv)
     }
     if (pathCount != 2) return UsageError("INPUT and OUTPUT are required");
 
-    bool resultFontToggle = false;
-    const auto result = romwright::RunConversion(paths[0], paths[1], index, resultFontToggle);
+    const auto result = romwright::RunConversion(paths[0], paths[1], index);
     if (result.Outcome == romwright::TRunOutcome::Written) {
         std::printf("%s\n", result.Text.c_str());
         return 0;

@@ -1,136 +1,28 @@
 #include "romwright/conversion.hpp"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
 #include <exception>
 #include <memory>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "romwright/errors.hpp"
 #include "romwright/hex_line.hpp"
+#include "romwright/line_reader.hpp"
 #include "romwright/platform.hpp"
+#include "romwright/rom_image.hpp"
 #include "romwright/vhdl_layout.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "run_tuning.hpp"
 
 namespace romwright {
 
 namespace {
 
-constexpr char CtrlZ = 26;
-
-// Line bytes without CR: CR LF ends a line like LF, and a lone CR is dropped.
-std::string_view WithoutCR(std::string_view text, std::string& scratch)
+// Every line of the input through the decoder into the image.
+void DecodeInput(TInputFile& input, const std::string& path, TRomImage& image, std::size_t blockSize)
 {
-    scratch.clear();
-    for (char c : text)
-        if (c != '\r') scratch.push_back(c);
-    return scratch;
-}
-
-// The first LF, CR, NUL or Ctrl-Z at or after p, or end: every byte that
-// needs a second look, found in one pass.
-const char* NextSpecial(const char* p, const char* end)
-{
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128(), sub = _mm_set1_epi8(CtrlZ);
-    for (; end - p >= 16; p += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, cr)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(c, nul), _mm_cmpeq_epi8(c, sub)));
-        if (const int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
-    }
-#endif
-    for (; p < end; ++p)
-        if (*p == '\n' || *p == '\r' || *p == '\0' || *p == CtrlZ) return p;
-    return end;
-}
-
-// Where a big input starts to get a read block of its own.
-constexpr std::uint64_t BigInput = 1 << 20;
-
-// Hands every line of the input to the decoder. The input is read in blocks;
-// a line that runs across a block boundary is decoded piecewise, so no line
-// length costs more than a block of memory. The first megabyte is read
-// through the small buffer the output is formatted in later: a fresh page
-// costs more than a read call, and most inputs fit in that megabyte.
-void DecodeInput(TInputFile& input, const std::string& path, THexDecoder& decoder, std::size_t blockSize,
-                 std::span<char> small)
-{
-    std::span<char> block = small.first(std::min(small.size(), blockSize));
-    std::unique_ptr<char[]> big;
-    std::uint64_t total = 0;
-    std::string scratch;
-    bool pieceOpen = false; // a line runs on from the previous block
-    bool sawNul = false;
-    bool endOfInput = false;
-    while (!endOfInput) {
-        if (!big && total >= BigInput && blockSize > block.size()) {
-            big = std::make_unique_for_overwrite<char[]>(blockSize);
-            block = {big.get(), blockSize};
-        }
-        const std::size_t n = input.Read(block.data(), block.size());
-        if (n == 0) break;
-        total += n;
-        const char* const end = block.data() + n;
-        const char* lineStart = block.data();
-        const char* firstCR = nullptr;
-        for (const char* p = lineStart;;) {
-            if (p == lineStart && !pieceOpen) {
-                if (const char* next = decoder.ParseWellFormedLine(p, end)) {
-                    lineStart = p = next;
-                    continue;
-                }
-            }
-            const char* q = NextSpecial(p, end);
-            if (q != end && *q == '\r') {
-                if (firstCR == nullptr) firstCR = q;
-                p = q + 1;
-                continue;
-            }
-            if (q != end && *q == '\0') {
-                sawNul = true;
-                p = q + 1;
-                continue;
-            }
-            std::string_view text(lineStart, static_cast<std::size_t>(q - lineStart));
-            if (firstCR != nullptr && firstCR + 1 == q)
-                text.remove_suffix(1); // CR LF, the common case
-            else if (firstCR != nullptr)
-                text = WithoutCR(text, scratch);
-            if (q == end) {
-                if (!pieceOpen) decoder.BeginLine();
-                pieceOpen = true;
-                decoder.FeedLine(text);
-                break;
-            }
-            // LF ends the line; Ctrl-Z ends the line and the input.
-            if (pieceOpen) {
-                decoder.FeedLine(text);
-                decoder.EndLine();
-                pieceOpen = false;
-            } else {
-                decoder.ParseHexLine(text);
-            }
-            if (*q == CtrlZ) {
-                endOfInput = true;
-                break;
-            }
-            lineStart = p = q + 1;
-            firstCR = nullptr;
-        }
-    }
-    if (pieceOpen) decoder.EndLine();
-    // No HEX text holds NUL; UTF-16 and binary files do, and would otherwise
-    // pass as an input without data records. Told after the whole input so
-    // that the outcome does not depend on where the read blocks end.
-    if (sawNul) throw ERomwrightError("The file \"" + path + "\" is not 8-bit text: it holds NUL bytes");
+    THexDecoder decoder(image);
+    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
+    ReadLines([&input](char* buffer, std::size_t size) { return input.Read(buffer, size); }, {block.get(), blockSize},
+              path, decoder);
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -149,14 +41,13 @@ std::string ExtractEntityName(const std::string& outputPath)
     return name.size() <= 4 ? std::string() : name.substr(0, name.size() - 4);
 }
 
-TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                         int memorySizeIndex, bool& resultFontToggle)
+TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex)
 {
-    return RunConversion(inputPath, outputPath, memorySizeIndex, resultFontToggle, TRunTuning{});
+    return detail::RunConversion(inputPath, outputPath, memorySizeIndex, detail::TRunTuning{});
 }
 
-TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                         int memorySizeIndex, bool& resultFontToggle, const TRunTuning& tuning)
+TRunResult detail::RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex,
+                                 const TRunTuning& tuning)
 {
     if (!FileExists(inputPath))
         return {TRunOutcome::MissingInput,
@@ -179,27 +70,23 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
         TVhdlLines vhdlLines;
         AppendHead(vhdlLines, entityName, size.AddrSize);
 
-        THexDecoder decoder(vhdlLines, size.MemorySizeBytes);
-        decoder.LongLineChunk = tuning.LongLineChunk;
-        char io[32 * 1024];
-        DecodeInput(input, inputPath, decoder, tuning.ReadBlock, io);
+        TRomImage image(size.MemorySizeBytes);
+        DecodeInput(input, inputPath, image, tuning.ReadBlock);
 
-        if (decoder.MaxAddr > size.MemorySizeBytes - 1)
+        if (image.MaxAddr() > size.MemorySizeBytes - 1)
             return {TRunOutcome::TooSmall, "Memory size " + std::to_string(size.MemorySizeBytes) +
                                                " bytes is too small. Max addr is " +
-                                               std::to_string(decoder.MaxAddr) + "."};
+                                               std::to_string(image.MaxAddr()) + "."};
 
+        vhdlLines.AddBranches(image);
         AppendTail(vhdlLines, entityName);
         WriteFileAtomically(
-            outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write, io); },
+            outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write); },
             "Cannot create file " + Quoted(outputPath), "Stream write error", TDurability::Renamed);
 
-        TRunResult result{TRunOutcome::Written,
-                          "Done! Max used addr is " + std::to_string(decoder.MaxAddr) +
-                              " (dec), memory size is " + std::to_string(size.MemorySizeBytes) + " bytes.",
-                          resultFontToggle ? 10 : 9};
-        resultFontToggle = !resultFontToggle;
-        return result;
+        return {TRunOutcome::Written, "Done! Max used addr is " + std::to_string(image.MaxAddr()) +
+                                          " (dec), memory size is " + std::to_string(size.MemorySizeBytes) +
+                                          " bytes."};
     } catch (const std::bad_alloc&) {
         return {TRunOutcome::Error, "Out of memory"};
     } catch (const std::exception& e) {

@@ -1,15 +1,12 @@
 #pragma once
 // One conversion run: from an input path, an output path and a memory size
 // index to one outcome, with the text the user is shown.
-#include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <string>
 
 namespace romwright {
 
 enum class TRunOutcome {
-    Written,       // output written; Text is the result line, FontSize is set
+    Written,       // output written; Text is the result line
     TooSmall,      // nothing written; Text is the result line
     BadEntityName, // nothing written; Text is the result line
     MissingInput,  // nothing done; Text is the message box text
@@ -19,7 +16,6 @@ enum class TRunOutcome {
 struct TRunResult {
     TRunOutcome Outcome = TRunOutcome::Error;
     std::string Text;
-    int FontSize = 0; // points, for Written only
 };
 
 struct TMemorySize {
@@ -33,22 +29,8 @@ TMemorySize MemorySizeFromIndex(int memorySizeIndex);
 // The output file's final path component less its last four characters.
 std::string ExtractEntityName(const std::string& outputPath);
 
-// Runs one conversion. resultFontToggle is the caller's state that lives from
-// run to run: a written run reads it for the font size and inverts it; every
-// other outcome leaves it alone. Never throws for anything the input, the
-// paths or the file system can do.
-TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                         int memorySizeIndex, bool& resultFontToggle);
-
-// Tuning for tests: the size of the read buffer and of a long line's chunk,
-// and a step run between the input's existence test and its opening, where
-// the input can be made to vanish.
-struct TRunTuning {
-    std::size_t ReadBlock = 1 << 18;
-    std::size_t LongLineChunk = 1 << 16;
-    std::function<void()> AfterExistenceTest;
-};
-TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                         int memorySizeIndex, bool& resultFontToggle, const TRunTuning& tuning);
+// Runs one conversion. Never throws for anything the input, the paths or the
+// file system can do.
+TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex);
 
 } // namespace romwright
