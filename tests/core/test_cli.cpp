@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 
 #include "romwright/conversion.hpp"
+#include "shell.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
 using test::ReadFile;
+using test::ShellQuoted;
 using test::WriteFile;
 
 namespace {
@@ -20,13 +22,6 @@ struct TCliRun {
     std::string Out;
     std::string Err;
 };
-
-std::string ShellQuoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class Cli : public testing::Test {
 protected:
@@ -76,8 +71,7 @@ TEST_F(Cli, WritesTheSameBytesAsTheCore)
     WriteFile(dir / "in.hex", ":10010000214601360121470136007EFE09D2190140\r\n:100110002146017E17C20001FF5F16002148011928\r\n"
                               ":00000001FF\r\n");
     ASSERT_EQ(Run({"--size", "512", dir / "in.hex", dir / "cli.vhd"}).Exit, 0);
-    bool toggle = false;
-    ASSERT_EQ(RunConversion(dir / "in.hex", dir / "core.vhd", 2, toggle).Outcome, TRunOutcome::Written);
+    ASSERT_EQ(RunConversion(dir / "in.hex", dir / "core.vhd", 2).Outcome, TRunOutcome::Written);
     // Same entity name, so the files must be equal byte for byte.
     const std::string cli = ReadFile(dir / "cli.vhd");
     std::string core = ReadFile(dir / "core.vhd");

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "romwright/conversion.hpp"
+#include "run_tuning.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
@@ -81,8 +82,7 @@ TEST(Failures, DiskFullWhileWriting)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        bool toggle = false;
-        const TRunResult result = RunConversion(dir / "in.hex", dir / "rom.vhd", 8, toggle);
+        const TRunResult result = RunConversion(dir / "in.hex", dir / "rom.vhd", 8);
         return result.Outcome == TRunOutcome::Error ? result.Text : "outcome " + result.Text;
     });
     EXPECT_EQ(text, "Stream write error");
@@ -118,10 +118,9 @@ TEST(Failures, InputChangesAfterTheExistenceTest)
         const std::string text = InChild([&] {
             // Root reads anything; an unprivileged user is needed to be refused.
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("setuid failed");
-            bool toggle = false;
-            TRunTuning tuning;
+            detail::TRunTuning tuning;
             tuning.AfterExistenceTest = [&] { row.Change(in); };
-            return RunConversion(in, dir / "rom.vhd", 0, toggle, tuning).Text;
+            return detail::RunConversion(in, dir / "rom.vhd", 0, tuning).Text;
         });
         EXPECT_EQ(text, row.Text ? std::string(row.Text) : "The file \"" + in + "\" is not a regular file") << row.Name;
         EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd")) << row.Name;
@@ -162,8 +161,7 @@ TEST(Failures, InputsThatAreNoHexText)
     WriteFile(dir / "rom.vhd", "previous output");
     for (const auto& row : rows) {
         WriteFile(in, row.Bytes);
-        bool toggle = false;
-        const TRunResult result = RunConversion(in, dir / "rom.vhd", 8, toggle);
+        const TRunResult result = RunConversion(in, dir / "rom.vhd", 8);
         EXPECT_EQ(result.Text, row.Text) << row.Name;
         EXPECT_EQ(ReadFile(dir / "rom.vhd"), "previous output") << row.Name;
     }

@@ -123,7 +123,7 @@ public:
                 if (pieces_ || begin_ < have_) EndOfLine(end);
                 return;
             }
-            if (pieces_ || (begin_ == 0 && have_ == cap_)) {
+            if (begin_ == 0 && have_ == cap_) {
                 HandPiece(end);
                 begin_ = scan_ = have_ = 0;
             } else if (begin_ > 0) {
