@@ -7,7 +7,15 @@
 #include <string>
 
 #include "romwright/errors.hpp"
-#include "simd.hpp"
+#include "romwright/detail/simd.hpp"
+
+#if defined(__GNUC__)
+#define ROMWRIGHT_HOT_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ROMWRIGHT_HOT_INLINE __forceinline
+#else
+#define ROMWRIGHT_HOT_INLINE inline
+#endif
 
 namespace romwright {
 
@@ -40,34 +48,46 @@ inline int PairOf(const char* p)
 }
 
 #if defined(ROMWRIGHT_SSE2)
-// Eight pairs of hexadecimal digits at p into eight bytes at out; false when
-// any character is no hexadecimal digit.
-inline bool DecodeEight(const char* p, unsigned char* out)
+// The nibbles of 16 characters, and in ok the lanes that are hexadecimal digits.
+ROMWRIGHT_HOT_INLINE __m128i Nibbles(__m128i c, __m128i& ok)
 {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
     const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
     const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-    const __m128i nibble = _mm_or_si128(_mm_and_si128(isDigit, digit),
-                                        _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
-    // Each 16-bit lane holds a pair, its high nibble in the lane's low byte.
-    const __m128i pairs =
-        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(nibble, 8));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(pairs, pairs));
-    return true;
+    ok = _mm_or_si128(isDigit, isLetter);
+    return _mm_or_si128(_mm_and_si128(isDigit, digit),
+                        _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
+// Eight pairs as eight 16-bit lanes holding the bytes.
+ROMWRIGHT_HOT_INLINE __m128i Pairs(__m128i nibble)
+{
+    // A pair's high nibble is in the lane's low byte.
+    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(nibble, 8));
 }
 #endif
 
 // Turns count pairs of hexadecimal digits at p into bytes; the number of
 // pairs decoded before the first that is not hexadecimal, count when none.
-std::size_t DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
+ROMWRIGHT_HOT_INLINE std::size_t DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
 {
     std::size_t k = 0;
 #if defined(ROMWRIGHT_SSE2)
-    for (; k + 8 <= count; k += 8)
-        if (!DecodeEight(p + 2 * k, out + k)) break;
+    for (; k + 16 <= count; k += 16) {
+        __m128i ok0, ok1;
+        const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k)), ok0);
+        const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k + 16)), ok1);
+        if (_mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(Pairs(n0), Pairs(n1)));
+    }
+    for (; k + 8 <= count; k += 8) {
+        __m128i ok;
+        const __m128i n = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k)), ok);
+        if (_mm_movemask_epi8(ok) != 0xFFFF) break;
+        const __m128i pairs = Pairs(n);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(pairs, pairs));
+    }
 #endif
     for (; k < count; ++k) {
         const int value = PairOf(p + 2 * k);
@@ -87,67 +107,24 @@ std::size_t DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
 
 } // namespace
 
-int THexDecoder::ParseHexLine(std::string_view line)
-{
-    BeginLine();
-    FeedLine(line);
-    return EndLine();
-}
-
-void THexDecoder::BeginLine()
-{
-    phase_ = TPhase::Header;
-    headSize_ = 0;
-    heldSize_ = 0;
-    blanks_ = 0;
-}
-
-int THexDecoder::EndLine()
-{
-    // What is still held is the checksum, or trailing blanks.
-    return phase_ == TPhase::Data ? 0 : -1;
-}
-
-void THexDecoder::FeedLine(std::string_view piece)
-{
-    if (phase_ == TPhase::Header) {
-        if (headSize_ == 0 && piece.size() >= 9) {
-            StartRecord(piece.data());
-            piece.remove_prefix(9);
-        } else {
-            const std::size_t n = std::min(piece.size(), 9 - headSize_);
-            std::memcpy(head_ + headSize_, piece.data(), n);
-            headSize_ += n;
-            piece.remove_prefix(n);
-            if (headSize_ < 9) return;
-            StartRecord(head_);
-        }
-    }
-    if (phase_ == TPhase::Data && !piece.empty()) FeedData(piece);
-}
-
 // Positions 1-9 are there: positions 8 and 9 holding "00" make a data record
 // (being no blanks, they are never trailing), addressed by positions 4-7.
-void THexDecoder::StartRecord(const char* head)
+ROMWRIGHT_HOT_INLINE void THexDecoder::StartRecord(const char* head)
 {
     if (head[7] != '0' || head[8] != '0') {
         phase_ = TPhase::Skip;
         return;
     }
-    unsigned addr = 0;
-    for (int k = 3; k < 7; ++k) {
-        const unsigned d = HexOf(head[k]);
-        if (d == NotHex) ThrowNotAnInteger(std::string_view(head + 3, 4));
-        addr = addr << 4 | d;
-    }
-    currentAddr_ = addr;
+    const unsigned a3 = HexOf(head[3]), a2 = HexOf(head[4]), a1 = HexOf(head[5]), a0 = HexOf(head[6]);
+    if ((a3 | a2 | a1 | a0) > 15) ThrowNotAnInteger(std::string_view(head + 3, 4));
+    currentAddr_ = a3 << 12 | a2 << 8 | a1 << 4 | a0;
     phase_ = TPhase::Data;
 }
 
 // Looks at the undecided characters U: the held ones, the held blanks, then
 // the piece. The pair at U[j] is data when a character other than a blank
 // stands at U[j + 3] or later.
-void THexDecoder::FeedData(std::string_view piece)
+ROMWRIGHT_HOT_INLINE void THexDecoder::FeedData(std::string_view piece, bool whole)
 {
     std::size_t last = piece.size();
     while (last > 0 && IsBlank(piece[last - 1])) --last;
@@ -162,6 +139,20 @@ void THexDecoder::FeedData(std::string_view piece)
     }
     --last;
 
+    const std::size_t held = heldSize_;
+    if (held == 0 && blanks_ == 0) {
+        // Nothing held: every line that comes whole. The same rule, with U
+        // the piece itself.
+        const std::size_t pairs = last >= 3 ? (last - 3) / 2 + 1 : 0;
+        DecodePairs(piece.data(), pairs);
+        if (!whole) Hold(piece.substr(2 * pairs), last + 1 - 2 * pairs);
+        return;
+    }
+    FeedAfterHeld(piece, last);
+}
+
+void THexDecoder::FeedAfterHeld(std::string_view piece, std::size_t last)
+{
     const std::size_t held = heldSize_;
     if (blanks_ > 4) {
         // The run is inside the record after all, and the pair at its start
@@ -191,13 +182,27 @@ void THexDecoder::FeedData(std::string_view piece)
     char next[3];
     const std::size_t keep = q + 1 - 2 * pairs;
     for (std::size_t i = 0; i < keep; ++i) next[i] = at(2 * pairs + i);
-    std::memcpy(held_, next, keep);
+    for (std::size_t i = 0; i < keep; ++i) held_[i] = next[i];
     heldSize_ = keep;
-    blanks_ = piece.size() - last - 1;
-    std::memcpy(blankHead_, piece.data() + last + 1, std::min<std::size_t>(blanks_, sizeof blankHead_));
+    SetBlanks(piece.substr(last + 1));
 }
 
-void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
+// Holds the first keep characters of rest, the undecided tail of the
+// piece's record, and the blanks after them.
+ROMWRIGHT_HOT_INLINE void THexDecoder::Hold(std::string_view rest, std::size_t keep)
+{
+    for (std::size_t i = 0; i < keep; ++i) held_[i] = rest[i];
+    heldSize_ = keep;
+    SetBlanks(rest.substr(keep));
+}
+
+ROMWRIGHT_HOT_INLINE void THexDecoder::SetBlanks(std::string_view blanks)
+{
+    blanks_ = blanks.size();
+    for (std::size_t i = 0; i < blanks.size() && i < sizeof blankHead_; ++i) blankHead_[i] = blanks[i];
+}
+
+ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
 {
     unsigned char bytes[64];
     while (pairs > 0) {
@@ -211,6 +216,48 @@ void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
         p += 2 * n;
         pairs -= n;
     }
+}
+
+void THexDecoder::FeedLine(std::string_view piece)
+{
+    Feed(piece, false);
+}
+
+ROMWRIGHT_HOT_INLINE void THexDecoder::Feed(std::string_view piece, bool whole)
+{
+    if (phase_ == TPhase::Header) {
+        if (headSize_ == 0 && piece.size() >= 9) {
+            StartRecord(piece.data());
+            piece.remove_prefix(9);
+        } else {
+            const std::size_t n = std::min(piece.size(), 9 - headSize_);
+            std::memcpy(head_ + headSize_, piece.data(), n);
+            headSize_ += n;
+            piece.remove_prefix(n);
+            if (headSize_ < 9) return;
+            StartRecord(head_);
+        }
+    }
+    if (phase_ == TPhase::Data && !piece.empty()) FeedData(piece, whole);
+}
+
+ROMWRIGHT_HOT_INLINE int THexDecoder::ParseWhole(std::string_view line)
+{
+    BeginLine();
+    // The line's end follows: what is undecided is its checksum and need
+    // not be held.
+    Feed(line, true);
+    return EndLine();
+}
+
+int THexDecoder::ParseHexLine(std::string_view line)
+{
+    return ParseWhole(line);
+}
+
+void THexDecoder::Line(std::string_view line)
+{
+    ParseWhole(line);
 }
 
 } // namespace romwright

@@ -8,7 +8,15 @@
 #include <utility>
 
 #include "romwright/errors.hpp"
-#include "simd.hpp"
+#include "romwright/detail/simd.hpp"
+
+#if defined(__GNUC__)
+#define ROMWRIGHT_HOT_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ROMWRIGHT_HOT_INLINE __forceinline
+#else
+#define ROMWRIGHT_HOT_INLINE inline
+#endif
 
 namespace romwright {
 
@@ -20,7 +28,7 @@ constexpr char CtrlZ = 26;
 // Calls hits(16 bytes) on p, p + 16, ... while 16 bytes remain; the first
 // byte whose bit the mask sets, or where the whole blocks end.
 template <class THits>
-const char* FirstHit(const char*& p, const char* end, THits hits)
+ROMWRIGHT_HOT_INLINE const char* FirstHit(const char*& p, const char* end, THits hits)
 {
     for (; end - p >= 16; p += 16)
         if (const int mask = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
@@ -30,7 +38,7 @@ const char* FirstHit(const char*& p, const char* end, THits hits)
 #endif
 
 // The first LF, CR, NUL or Ctrl-Z at or after p, or end.
-const char* NextSpecial(const char* p, const char* end)
+ROMWRIGHT_HOT_INLINE const char* NextSpecial(const char* p, const char* end)
 {
 #if defined(ROMWRIGHT_SSE2)
     if (const char* hit = FirstHit(p, end, [](__m128i c) {
@@ -110,7 +118,10 @@ public:
     void Run()
     {
         for (;;) {
-            if (!pieces_ && scan_ == begin_) SkipBlankLines();
+            if (!pieces_ && scan_ == begin_) {
+                WholeLines();
+                SkipBlankLines();
+            }
             char* const end = buf_ + have_;
             char* const q = FindLineEnd(end);
             if (q != end) {
@@ -144,6 +155,30 @@ private:
     [[noreturn]] void ThrowNul() const
     {
         throw ERomwrightError("The file \"" + std::string(path_) + "\" is not 8-bit text: it holds NUL bytes");
+    }
+
+    // Lines ended by LF or CR LF that hold no other CR, NUL or Ctrl-Z, and
+    // begin with no blank: nearly every line of nearly every input, handed
+    // out in a loop of their own. Stops at the first line that is anything
+    // else, for the general steps.
+    void WholeLines()
+    {
+        const char* p = buf_ + begin_;
+        const char* const end = buf_ + have_;
+        while (p < end && !IsBlankOrLineEnd(*p)) {
+            const char* const q = NextSpecial(p, end);
+            if (q == end) break;
+            if (*q == '\n') {
+                sink_.Line({p, static_cast<std::size_t>(q - p)});
+                p = q + 1;
+            } else if (*q == '\r' && q + 1 < end && q[1] == '\n') {
+                sink_.Line({p, static_cast<std::size_t>(q - p)});
+                p = q + 2;
+            } else {
+                break;
+            }
+        }
+        begin_ = scan_ = static_cast<std::size_t>(p - buf_);
     }
 
     // A run of lines holding only blanks, tabs and CRs goes as one empty line.

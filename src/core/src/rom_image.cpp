@@ -4,29 +4,11 @@
 #include <string>
 
 #include "romwright/errors.hpp"
-#include "simd.hpp"
+#include "romwright/detail/simd.hpp"
 
 namespace romwright {
 
 namespace {
-
-// Every cell holds the byte at its place already: a repeated record costs
-// one compare and no store.
-bool SameValues(const std::int16_t* cells, const unsigned char* bytes, std::size_t count)
-{
-    std::size_t k = 0;
-#if defined(ROMWRIGHT_SSE2)
-    for (; k + 8 <= count; k += 8) {
-        const __m128i wide =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + k)), _mm_setzero_si128());
-        const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) != 0xFFFF) return false;
-    }
-#endif
-    for (; k < count; ++k)
-        if (cells[k] != bytes[k]) return false;
-    return true;
-}
 
 bool NoneSet(const std::int16_t* cells, std::size_t count)
 {
@@ -48,7 +30,7 @@ void TRomImage::AddRun(std::uint32_t first, std::uint32_t count)
         runs_.push_back({first, count});
 }
 
-void TRomImage::Put(std::int64_t first, const unsigned char* bytes, std::size_t count)
+void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size_t count)
 {
     if (count == 0) return;
     maxAddr_ = std::max(maxAddr_, first + static_cast<std::int64_t>(count) - 1);
@@ -57,7 +39,7 @@ void TRomImage::Put(std::int64_t first, const unsigned char* bytes, std::size_t 
     const auto at = static_cast<std::size_t>(first);
     const std::size_t n = std::min(count, values_.size() - at);
     std::int16_t* const cells = values_.data() + at;
-    if (SameValues(cells, bytes, n)) return;
+    if (Holds(cells, bytes, n)) return;
     if (NoneSet(cells, n)) {
         std::copy_n(bytes, n, cells);
         AddRun(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(n));

@@ -11,7 +11,7 @@
 namespace romwright::detail {
 
 struct TRunTuning {
-    std::size_t ReadBlock = 64 * 1024;
+    std::size_t ReadBlock = 256 * 1024;
     std::function<void()> AfterExistenceTest;
 };
 

@@ -180,8 +180,8 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
     for (const TSegment& segment : segments_) {
         put(segment.Fixed.data(), segment.Fixed.size());
         if (!segment.Image) continue;
-        const TRomImage& image = *segment.Image;
-        for (const TRomImage::TRun& run : image.Runs()) {
+        const std::int16_t* const values = segment.Image->Values().data();
+        for (const TRomImage::TRun& run : segment.Image->Runs()) {
             // The address text is counted up digit by digit along the run.
             char digits[8] = {};
             std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 8, run.First).ptr - digits);
@@ -189,7 +189,7 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
                 const bool roomy = end - p >= static_cast<std::ptrdiff_t>(LongestBranch);
                 char* const line = roomy ? p : room;
                 char* q = line;
-                const auto value = static_cast<unsigned>(image.ValueAt(addr));
+                const auto value = static_cast<unsigned>(values[addr]);
                 std::memcpy(q, when, 16);
                 q += 11;
                 std::memcpy(q, digits, 8);

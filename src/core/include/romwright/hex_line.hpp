@@ -31,23 +31,35 @@ public:
 
     // The same for a line that comes in pieces: BeginLine, FeedLine for
     // every piece, then EndLine for the line's result.
-    void BeginLine();
+    void BeginLine()
+    {
+        phase_ = TPhase::Header;
+        headSize_ = 0;
+        heldSize_ = 0;
+        blanks_ = 0;
+    }
     void FeedLine(std::string_view piece);
-    int EndLine();
+    // What is still held then is the checksum, or trailing blanks.
+    int EndLine() const { return phase_ == TPhase::Data ? 0 : -1; }
 
     // The address of the next byte of the current record.
     std::int64_t CurrentAddr() const { return currentAddr_; }
 
     // TLineSink
-    void Line(std::string_view line) override { ParseHexLine(line); }
+    void Line(std::string_view line) override;
     void BeginPieces() override { BeginLine(); }
     void Piece(std::string_view piece) override { FeedLine(piece); }
     void EndPieces() override { EndLine(); }
     bool SkipsRest() const override { return phase_ == TPhase::Skip; }
 
 private:
+    int ParseWhole(std::string_view line);
+    void Feed(std::string_view piece, bool whole);
     void StartRecord(const char* head);
-    void FeedData(std::string_view piece);
+    void FeedData(std::string_view piece, bool whole);
+    void FeedAfterHeld(std::string_view piece, std::size_t last);
+    void Hold(std::string_view rest, std::size_t keep);
+    void SetBlanks(std::string_view blanks);
     void DecodePairs(const char* p, std::size_t pairs);
 
     TRomImage& image_;
