@@ -6,7 +6,9 @@
 #     and against `srec_cat IN -intel -o OUT -VHDL`, one run of each in turn,
 #     medians and their ratios;
 #   - a 256 MiB input (the image's data records repeated) against `wc -l` on
-#     the same file from the page cache, and romwright-cli's peak RSS there.
+#     the same file from the page cache, and romwright-cli's peak RSS there;
+#   - 256 MiB inputs of nothing but line ends, blanks or CRs, whose
+#     throughput must reach the records'.
 # Each run is timed by hyperfine without a shell (-N), so the figures hold the
 # process from its start to its end and not the cost of forking a shell.
 # Builds nothing: usage: bench/compare.sh [PATH_TO_ROMWRIGHT_CLI]
@@ -94,22 +96,37 @@ for ((i = 0; i < big_runs; i++)); do
     cat rss.txt >> big_rss.txt
 done
 rm big.hex
+
+# Inputs with no record at all: as fast as records, whatever they hold. The
+# slowest of the four, each the median of three runs.
+: > blank_rw.txt
+for fill in '\n' ' ' '\r' ' \r\t\n'; do
+    awk -v f="$fill" -v n="$big_bytes" 'BEGIN { s = f; while (length(s) < 65536) s = s s; s = substr(s, 1, 65536)
+        for (i = 0; i < n / 65536; i++) printf "%s", s }' > blank.hex
+    cat blank.hex > /dev/null
+    for ((i = 0; i < 3; i++)); do micros "$qcli --size 32k blank.hex blank.vhd"; done | median >> blank_rw.txt
+done
+rm -f blank.hex
+blank_us=$(sort -n blank_rw.txt | tail -n 1)
+
 cmp -s big/rom.vhd rom.vhd || { echo "the big input's output differs from the image's" >&2; exit 1; }
 wc_us=$(median < big_wc.txt)
 big_us=$(median < big_rw.txt)
 rss_kib=$(sort -n big_rss.txt | tail -n 1)
 
-awk -v rw="$rw_us" -v srec="$srec_us" -v floor="$floor_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
+awk -v blank="$blank_us" -v bytes="$big_bytes" -v rw="$rw_us" -v srec="$srec_us" -v floor="$floor_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
     -v rss="$rss_kib" -v sr="$small_runs" -v br="$big_runs" 'BEGIN {
     ratio = srec / rw;  ok1 = ratio >= 5
     over = rw / floor;  ok0 = over <= 1.15
     mbs = size / big;   wcmbs = size / wc;  share = mbs / wcmbs;  ok2 = share >= 0.5
     rssmib = rss / 1024; ok3 = rssmib < 64
+    bmbs = bytes / blank; ok4 = bmbs >= mbs
     printf "| Measure | romwright-cli | Reference | Target | Result |\n"
     printf "|---|---|---|---|---|\n"
     printf "| 32 KiB image, whole process, median of %d | %.2f ms | floor %.2f ms | <= 1.15x the floor | %.2fx %s |\n", sr, rw / 1000, floor / 1000, over, ok0 ? "PASS" : "FAIL"
     printf "| 32 KiB image, whole process, median of %d | %.2f ms | srec_cat -VHDL %.2f ms (%.1fx the floor) | >= 5x faster | %.1fx %s |\n", sr, rw / 1000, srec / 1000, srec / floor, ratio, ok1 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, throughput, median of %d | %.0f MB/s | wc -l %.0f MB/s | >= 0.5x wc -l | %.2fx %s |\n", size / 1048576, br, mbs, wcmbs, share, ok2 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, peak RSS, highest of %d | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, br, rssmib, ok3 ? "PASS" : "FAIL"
-    exit !(ok0 && ok1 && ok2 && ok3)
+    printf "| 256 MiB of only LF, blanks, CR or a mix, slowest of the four | %.0f MB/s | the records %.0f MB/s | as fast | %.2fx %s |\n", bmbs, mbs, bmbs / mbs, ok4 ? "PASS" : "FAIL"
+    exit !(ok0 && ok1 && ok2 && ok3 && ok4)
 }'

@@ -231,7 +231,7 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::Feed(std::string_view piece, bool whole)
             piece.remove_prefix(9);
         } else {
             const std::size_t n = std::min(piece.size(), 9 - headSize_);
-            std::memcpy(head_ + headSize_, piece.data(), n);
+            std::copy_n(piece.data(), n, head_ + headSize_);
             headSize_ += n;
             piece.remove_prefix(n);
             if (headSize_ < 9) return;

@@ -37,19 +37,25 @@ ROMWRIGHT_HOT_INLINE const char* FirstHit(const char*& p, const char* end, THits
 }
 #endif
 
+inline bool IsSpecial(char c) { return c == '\n' || c == '\r' || c == '\0' || c == CtrlZ; }
+
 // The first LF, CR, NUL or Ctrl-Z at or after p, or end.
 ROMWRIGHT_HOT_INLINE const char* NextSpecial(const char* p, const char* end)
 {
 #if defined(ROMWRIGHT_SSE2)
-    if (const char* hit = FirstHit(p, end, [](__m128i c) {
-            const __m128i lf = _mm_cmpeq_epi8(c, _mm_set1_epi8('\n')), cr = _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'));
-            const __m128i nul = _mm_cmpeq_epi8(c, _mm_setzero_si128()), sub = _mm_cmpeq_epi8(c, _mm_set1_epi8(CtrlZ));
-            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(lf, cr), _mm_or_si128(nul, sub)));
-        }))
-        return hit;
+    // All four are control characters (below 32), and text holds few others
+    // (a tab, say): one compare finds them all, a rare other one is passed.
+    for (;;) {
+        const char* hit = FirstHit(p, end, [](__m128i c) {
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(31)), c));
+        });
+        if (hit == nullptr) break;
+        if (IsSpecial(*hit)) return hit;
+        p = hit + 1;
+    }
 #endif
     for (; p < end; ++p)
-        if (*p == '\n' || *p == '\r' || *p == '\0' || *p == CtrlZ) return p;
+        if (IsSpecial(*p)) return p;
     return end;
 }
 
