@@ -16,17 +16,12 @@
 #include "romwright/conversion.hpp"
 #include "romwright/vhdl_layout.hpp"
 #include "run_tuning.hpp"
+#include "temp_dir.hpp"
 
 using namespace romwright;
 using detail::TRunTuning;
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // tmpfs where there is one: a disk makes the many small writes slow.
 const std::string& WorkDir()
@@ -85,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TRunTuning whole;
     whole.ReadBlock = 8192;
     const TRunResult big = detail::RunConversion(in, out, index, whole);
-    const std::string bigText = big.Outcome == TRunOutcome::Written ? ReadAll(out) : std::string();
+    const std::string bigText = big.Outcome == TRunOutcome::Written ? test::ReadFile(out) : std::string();
     if ((big.Outcome == TRunOutcome::Written) != std::filesystem::exists(out)) std::abort();
     if (big.Outcome == TRunOutcome::Written) CheckDocument(bigText, index);
     if (big.Text.empty()) std::abort();
@@ -99,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      small.Text.c_str());
         std::abort();
     }
-    if (big.Outcome == TRunOutcome::Written && ReadAll(out) != bigText) std::abort();
+    if (big.Outcome == TRunOutcome::Written && test::ReadFile(out) != bigText) std::abort();
     return 0;
 }
