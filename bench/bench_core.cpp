@@ -4,16 +4,14 @@
 // rate apart from the fixed cost of writing the 32768 branches.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <stdexcept>
 #include <string>
 
+#include "hex_record.hpp"
 #include "romwright/conversion.hpp"
+#include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -21,50 +19,18 @@ namespace {
 
 constexpr int ImageBytes = 32 * 1024;
 
-std::string HexRecord(int address, int type, const unsigned char* data, int count)
-{
-    char buf[16];
-    std::string line = ":";
-    int sum = count + (address >> 8) + (address & 0xFF) + type;
-    std::snprintf(buf, sizeof buf, "%02X%04X%02X", count, address, type);
-    line += buf;
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(buf, sizeof buf, "%02X", data[i]);
-        line += buf;
-        sum += data[i];
-    }
-    std::snprintf(buf, sizeof buf, "%02X", (-sum) & 0xFF);
-    return line + buf + "\n";
-}
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "romwright-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        Path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(Path, ec);
-    }
-    fs::path Path;
-};
-
 void BM_RunConversion(benchmark::State& state)
 {
     const int repeats = static_cast<int>(state.range(0));
-    TempDir dir;
-    const fs::path in = dir.Path / "image.hex";
-    const fs::path out = dir.Path / "rom.vhd";
+    romwright::test::TTempDir dir("romwright-bench-");
+    const fs::path in = dir.Path() / "image.hex";
+    const fs::path out = dir.Path() / "rom.vhd";
 
     std::mt19937 random(32768);
     unsigned char bytes[ImageBytes];
     for (auto& b : bytes) b = static_cast<unsigned char>(random() & 0xFF);
     std::string records;
-    for (int a = 0; a < ImageBytes; a += 16) records += HexRecord(a, 0, bytes + a, 16);
+    for (int a = 0; a < ImageBytes; a += 16) records += romwright::test::HexRecord(a, {bytes + a, 16}) + "\n";
     {
         std::ofstream hex(in, std::ios::binary);
         for (int i = 0; i < repeats; ++i) hex << records;

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Whole-process figures for romwright-cli, printed as a Markdown table:
-#   - a 32 KiB image (--size 32k) against `srec_cat IN -intel -o OUT -VHDL`,
-#     alternating runs, medians and their ratio;
+#   - a 32 KiB image (--size 32k) against the machine's floor (bench/floor.c,
+#     built static: it reads the input and writes an output of the same size
+#     through a temporary file renamed over the target, computing nothing)
+#     and against `srec_cat IN -intel -o OUT -VHDL`, one run of each in turn,
+#     medians and their ratios;
 #   - a 256 MiB input (the image's data records repeated) against `wc -l` on
 #     the same file from the page cache, and romwright-cli's peak RSS there;
-#   - inputs of that size made only of LF, only of CR, of blanks and CR LF,
-#     and only of blanks, read at least at half wc -l's rate like records.
+#   - 256 MiB inputs of nothing but line ends, blanks or CRs, whose
+#     throughput must reach the records'.
 # Each run is timed by hyperfine without a shell (-N), so the figures hold the
 # process from its start to its end and not the cost of forking a shell.
 # Builds nothing: usage: bench/compare.sh [PATH_TO_ROMWRIGHT_CLI]
 # (default $ROMWRIGHT_CLI, else build/src/cli/romwright-cli in the repository).
-# Needs srec_cat (srecord), hyperfine and /usr/bin/time (time). Exits 1 when a
-# target is missed.
+# Needs a C compiler with a static libc, srec_cat (srecord), hyperfine and
+# /usr/bin/time (time). Exits 1 when a target is missed.
 set -euo pipefail
 export LC_ALL=C # EPOCHREALTIME with a "." and byte-wise tools
 
@@ -22,6 +25,7 @@ big_runs=${BIG_RUNS:-5}
 big_bytes=$((256 * 1024 * 1024))
 
 [[ -x $cli ]] && cli=$(realpath "$cli") || { echo "romwright-cli not found at $cli (build it, or pass its path)" >&2; exit 2; }
+command -v cc >/dev/null || { echo "cc missing (apt-get install build-essential)" >&2; exit 2; }
 command -v srec_cat >/dev/null || { echo "srec_cat missing (apt-get install srecord)" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "hyperfine missing (apt-get install hyperfine)" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time missing (apt-get install time)" >&2; exit 2; }
@@ -52,14 +56,20 @@ awk 'BEGIN {
 }' > image.hex
 srec_cat image.hex -intel -o /dev/null -VHDL # checks the records
 
-: > small_rw.txt; : > small_srec.txt
+cc -O2 -static -o floor "$repo/bench/floor.c"
+"$cli" --size 32k image.hex rom.vhd >/dev/null
+vhd_bytes=$(stat -c %s rom.vhd)
+
+: > small_rw.txt; : > small_srec.txt; : > small_floor.txt
 qcli=$(printf %q "$cli")
 for ((i = 0; i < small_runs; i++)); do
-    { read -r rw; read -r srec; } < <(micros "$qcli --size 32k image.hex rom.vhd" \
-        "srec_cat image.hex -intel -o srec.vhd -VHDL")
+    { read -r floor; read -r rw; read -r srec; } < <(micros "./floor image.hex floor.vhd $vhd_bytes" \
+        "$qcli --size 32k image.hex rom.vhd" "srec_cat image.hex -intel -o srec.vhd -VHDL")
+    echo "$floor" >> small_floor.txt
     echo "$rw" >> small_rw.txt
     echo "$srec" >> small_srec.txt
 done
+floor_us=$(median < small_floor.txt)
 rw_us=$(median < small_rw.txt)
 srec_us=$(median < small_srec.txt)
 
@@ -86,52 +96,37 @@ for ((i = 0; i < big_runs; i++)); do
     cat rss.txt >> big_rss.txt
 done
 rm big.hex
+
+# Inputs with no record at all: as fast as records, whatever they hold. The
+# slowest of the four, each the median of three runs.
+: > blank_rw.txt
+for fill in '\n' ' ' '\r' ' \r\t\n'; do
+    awk -v f="$fill" -v n="$big_bytes" 'BEGIN { s = f; while (length(s) < 65536) s = s s; s = substr(s, 1, 65536)
+        for (i = 0; i < n / 65536; i++) printf "%s", s }' > blank.hex
+    cat blank.hex > /dev/null
+    for ((i = 0; i < 3; i++)); do micros "$qcli --size 32k blank.hex blank.vhd"; done | median >> blank_rw.txt
+done
+rm -f blank.hex
+blank_us=$(sort -n blank_rw.txt | tail -n 1)
+
 cmp -s big/rom.vhd rom.vhd || { echo "the big input's output differs from the image's" >&2; exit 1; }
 wc_us=$(median < big_wc.txt)
 big_us=$(median < big_rw.txt)
 rss_kib=$(sort -n big_rss.txt | tail -n 1)
 
-# Inputs of nothing but line ends and blanks, as big as the records input:
-# they must read at the records' rate.
-filler_rows=""
-filler_ok=1
-for kind in LF CR "blanks CR LF" blanks; do
-    case $kind in
-        LF) unit='\n' ;;
-        CR) unit='\r' ;;
-        "blanks CR LF") unit='  \t  \r\n' ;;
-        blanks) unit=' ' ;;
-    esac
-    awk -v unit="$unit" -v n="$size" 'BEGIN {
-        u = unit; while (length(u) < 65536) u = u u
-        for (left = n; left >= length(u); left -= length(u)) printf "%s", u
-        printf "%s", substr(u, 1, left)
-    }' > filler.hex
-    : > filler_rw.txt
-    for ((i = 0; i < big_runs; i++)); do
-        micros "$qcli --size 32k filler.hex big/rom.vhd" >> filler_rw.txt
-    done
-    us=$(median < filler_rw.txt)
-    row=$(awk -v us="$us" -v big="$big_us" -v size="$(stat -c %s filler.hex)" -v wc="$wc_us" -v kind="$kind" -v br="$big_runs" 'BEGIN {
-        mbs = size / us; share = mbs / (size / wc); ok = share >= 0.5
-        printf "| %.0f MiB of %s only, throughput, median of %d | %.0f MB/s | records %.0f MB/s | >= 0.5x wc -l | %.2fx wc -l, %.2fx records %s |", size / 1048576, kind, br, mbs, size / big, share, mbs / (size / big), ok ? "PASS" : "FAIL"
-        exit !ok
-    }') || filler_ok=0
-    filler_rows+="$row"$'\n'
-done
-rm -f filler.hex
-
-awk -v rw="$rw_us" -v srec="$srec_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
+awk -v blank="$blank_us" -v bytes="$big_bytes" -v rw="$rw_us" -v srec="$srec_us" -v floor="$floor_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
     -v rss="$rss_kib" -v sr="$small_runs" -v br="$big_runs" 'BEGIN {
     ratio = srec / rw;  ok1 = ratio >= 5
+    over = rw / floor;  ok0 = over <= 1.15
     mbs = size / big;   wcmbs = size / wc;  share = mbs / wcmbs;  ok2 = share >= 0.5
     rssmib = rss / 1024; ok3 = rssmib < 64
+    bmbs = bytes / blank; ok4 = bmbs >= mbs
     printf "| Measure | romwright-cli | Reference | Target | Result |\n"
     printf "|---|---|---|---|---|\n"
-    printf "| 32 KiB image, whole process, median of %d | %.1f ms | srec_cat -VHDL %.1f ms | >= 5x faster | %.1fx %s |\n", sr, rw / 1000, srec / 1000, ratio, ok1 ? "PASS" : "FAIL"
+    printf "| 32 KiB image, whole process, median of %d | %.2f ms | floor %.2f ms | <= 1.15x the floor | %.2fx %s |\n", sr, rw / 1000, floor / 1000, over, ok0 ? "PASS" : "FAIL"
+    printf "| 32 KiB image, whole process, median of %d | %.2f ms | srec_cat -VHDL %.2f ms (%.1fx the floor) | >= 5x faster | %.1fx %s |\n", sr, rw / 1000, srec / 1000, srec / floor, ratio, ok1 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, throughput, median of %d | %.0f MB/s | wc -l %.0f MB/s | >= 0.5x wc -l | %.2fx %s |\n", size / 1048576, br, mbs, wcmbs, share, ok2 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, peak RSS, highest of %d | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, br, rssmib, ok3 ? "PASS" : "FAIL"
-    exit !(ok1 && ok2 && ok3)
-}' || filler_ok=0
-printf "%s" "$filler_rows"
-exit $((1 - filler_ok))
+    printf "| 256 MiB of only LF, blanks, CR or a mix, slowest of the four | %.0f MB/s | the records %.0f MB/s | as fast | %.2fx %s |\n", bmbs, mbs, bmbs / mbs, ok4 ? "PASS" : "FAIL"
+    exit !(ok0 && ok1 && ok2 && ok3 && ok4)
+}'

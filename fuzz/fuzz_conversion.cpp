@@ -1,6 +1,7 @@
 // Arbitrary bytes as the input file of a whole run, at every memory size:
-// the run ends with one outcome, small and large read blocks agree, and a
-// written file is the complete document with unique in-memory addresses.
+// the run ends with one outcome, small and large read blocks agree (lines
+// whole or in pieces), and a written file is the complete document with
+// unique in-memory addresses.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,16 +15,13 @@
 
 #include "romwright/conversion.hpp"
 #include "romwright/vhdl_layout.hpp"
+#include "run_tuning.hpp"
+#include "temp_dir.hpp"
 
 using namespace romwright;
+using detail::TRunTuning;
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // tmpfs where there is one: a disk makes the many small writes slow.
 const std::string& WorkDir()
@@ -81,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The whole input fits one block here; the second run cuts it into tiny ones.
     TRunTuning whole;
     whole.ReadBlock = 8192;
-    const TRunResult big = RunConversion(in, out, index, whole);
-    const std::string bigText = big.Outcome == TRunOutcome::Written ? ReadAll(out) : std::string();
+    const TRunResult big = detail::RunConversion(in, out, index, whole);
+    const std::string bigText = big.Outcome == TRunOutcome::Written ? test::ReadFile(out) : std::string();
     if ((big.Outcome == TRunOutcome::Written) != std::filesystem::exists(out)) std::abort();
     if (big.Outcome == TRunOutcome::Written) CheckDocument(bigText, index);
     if (big.Text.empty()) std::abort();
@@ -90,13 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(out);
     TRunTuning tiny;
     tiny.ReadBlock = 1 + data[0] / 10 % 8 * 9; // 1 to 64 bytes: lines cross blocks often
-    tiny.LongLineChunk = 1 + data[0] / 80;
-    const TRunResult small = RunConversion(in, out, index, tiny);
+    const TRunResult small = detail::RunConversion(in, out, index, tiny);
     if (small.Outcome != big.Outcome || small.Text != big.Text) {
-        std::fprintf(stderr, "block %zu chunk %zu\nwhole: %s\npieces: %s\n", tiny.ReadBlock, tiny.LongLineChunk,
-                     big.Text.c_str(), small.Text.c_str());
+        std::fprintf(stderr, "block %zu\nwhole: %s\npieces: %s\n", tiny.ReadBlock, big.Text.c_str(),
+                     small.Text.c_str());
         std::abort();
     }
-    if (big.Outcome == TRunOutcome::Written && ReadAll(out) != bigText) std::abort();
+    if (big.Outcome == TRunOutcome::Written && test::ReadFile(out) != bigText) std::abort();
     return 0;
 }

@@ -1,7 +1,6 @@
-// One line, decoded twice, whole, piecewise and through the shortcut for
-// well-formed records, must give the same branches, the same addresses and
-// the same error. The second time through takes the paths for values that
-// are known already.
+// One line, decoded twice, whole and in pieces, must give the same branches,
+// the same addresses and the same error. The second time through takes the
+// paths for values that are known already.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +8,8 @@
 
 #include "romwright/errors.hpp"
 #include "romwright/hex_line.hpp"
+#include "romwright/rom_image.hpp"
+#include "romwright/vhdl_layout.hpp"
 
 using namespace romwright;
 
@@ -24,16 +25,18 @@ struct TOutcome {
 template <typename F>
 TOutcome Decode(int memory, F decode)
 {
-    TVhdlLines lines;
-    THexDecoder decoder(lines, memory);
+    TRomImage image(memory);
+    THexDecoder decoder(image);
     TOutcome o;
     try {
         o.Result = decode(decoder);
     } catch (const ERomwrightError& e) {
         o.Error = e.what();
     }
+    TVhdlLines lines;
+    lines.AddBranches(image);
     o.Text = lines.Text();
-    o.MaxAddr = decoder.MaxAddr;
+    o.MaxAddr = image.MaxAddr();
     return o;
 }
 
@@ -51,10 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return d.ParseHexLine(line);
     });
     const TOutcome pieces = Decode(memory, [&](THexDecoder& d) {
-        d.LongLineChunk = 1 + data[1] / 16;
         for (int pass = 0; pass < 2; ++pass) {
             d.BeginLine();
-            for (std::size_t i = 0; i < line.size(); i += step) d.FeedLine(line.substr(i, step));
+            // Steps that change from piece to piece, so blank runs and pairs
+            // are cut at every place.
+            std::size_t at = 0;
+            for (std::size_t k = 0; at < line.size(); ++k) {
+                const std::size_t n = 1 + (step * (k + 1) + data[1]) % (2 * step);
+                d.FeedLine(line.substr(at, n));
+                at += n;
+            }
             if (pass == 1) return d.EndLine();
             d.EndLine();
         }
@@ -62,22 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     if (whole.Error != pieces.Error || whole.Text != pieces.Text) std::abort();
     if (whole.Error.empty() && (whole.Result != pieces.Result || whole.MaxAddr != pieces.MaxAddr)) std::abort();
-
-    // The reader hands the shortcut lines that end in LF or CR LF.
-    if (line.find_first_of("\r\n") != std::string_view::npos) return 0;
-    const std::string text = std::string(line) + (data[1] & 1 ? "\r\n" : "\n");
-    const char* const end = text.data() + text.size();
-    const TOutcome shortcut = Decode(memory, [&](THexDecoder& d) {
-        for (int pass = 0; pass < 2; ++pass) {
-            const char* next = d.ParseWellFormedLine(text.data(), end);
-            if (next == nullptr)
-                d.ParseHexLine(line);
-            else if (next != end)
-                std::abort();
-        }
-        return 0;
-    });
-    if (whole.Error != shortcut.Error || whole.Text != shortcut.Text || whole.MaxAddr != shortcut.MaxAddr)
-        std::abort();
     return 0;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the tests
 # in a release build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Windows programs and tests cross-built and
-# run under Wine, and a bounded run of every fuzz target.
+# UndefinedBehaviorSanitizer, the core's tests once more without its vector
+# code, the Windows programs and tests cross-built and run under Wine, and a
+# bounded run of every fuzz target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -27,6 +28,13 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD
 cmake --build "$root/build-asan" --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
+
+echo "== portable build (no vector code) and the core's tests"
+cmake -S "$root" -B "$root/build-portable" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+  -DROMWRIGHT_BUILD_GUI=OFF -DROMWRIGHT_PORTABLE=ON >/dev/null
+cmake --build "$root/build-portable" --parallel "$jobs" --target test_hex_line test_line_reader test_rom_image \
+  test_vhdl_layout test_conversion
+ctest --test-dir "$root/build-portable" --output-on-failure --parallel "$jobs" -E '_NOT_BUILT'
 
 echo "== Windows: cross-build, then the tests, the command line and the window under Wine"
 bash "$root/tools/test-windows.sh" "$root/build/src/cli/romwright-cli"

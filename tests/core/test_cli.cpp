@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 
 #include "romwright/conversion.hpp"
+#include "shell.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
 using test::ReadFile;
+using test::ShellQuoted;
 using test::WriteFile;
 
 namespace {
@@ -20,13 +22,6 @@ struct TCliRun {
     std::string Out;
     std::string Err;
 };
-
-std::string ShellQuoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class Cli : public testing::Test {
 protected:

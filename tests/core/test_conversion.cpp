@@ -9,10 +9,14 @@
 #include <unistd.h>
 #endif
 
+#include "hex_record.hpp"
 #include "romwright/conversion.hpp"
+#include "run_tuning.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
+using detail::TRunTuning;
+using namespace std::string_literals;
 using test::ReadFile;
 using test::WriteFile;
 
@@ -57,7 +61,7 @@ protected:
         WriteFile(dir / "in.hex", hex);
         TRun run;
         const std::string out = dir / outName;
-        run.Result = RunConversion(dir / "in.hex", out, index, tuning);
+        run.Result = detail::RunConversion(dir / "in.hex", out, index, tuning);
         run.Written = std::filesystem::exists(test::U8Path(out));
         if (run.Written) run.Output = ReadFile(out);
         return run;
@@ -135,8 +139,8 @@ TEST_F(Conversion, LineEndsAndEndOfInput)
         const TRun run = Run(hex);
         EXPECT_EQ(run.Result.Text, "Done! Max used addr is 1 (dec), memory size is 128 bytes.") << hex;
         EXPECT_EQ(run.Output, expected) << hex;
-        // Tiny blocks and chunks walk the piecewise paths with the same result.
-        const TRun small = Run(hex, 0, "rom.vhd", TRunTuning{3, 4, {}});
+        // Tiny blocks walk the piecewise paths with the same result.
+        const TRun small = Run(hex, 0, "rom.vhd", TRunTuning{3, {}});
         EXPECT_EQ(small.Output, expected) << hex;
     }
     // CR alone is no line end: the records run into one another.
@@ -147,27 +151,22 @@ TEST_F(Conversion, LineEndsAndEndOfInput)
 
 TEST_F(Conversion, InputsOfMegabytesAgreeWithAnyReadBlock)
 {
-    // A full 32 KiB image written 13 times (1.2 MB, past where reading moves
-    // to a larger block), once more with one value changed at the end.
+    // A full 32 KiB image written 13 times (1.2 MB), once more with one value
+    // changed at the end.
     std::string image, branches;
     for (int a = 0; a < 32768; a += 16) {
-        char line[64];
-        int sum = 16 + (a >> 8) + (a & 0xFF);
-        int at = std::snprintf(line, sizeof line, ":10%04X00", a);
+        unsigned char bytes[16];
         for (int k = 0; k < 16; ++k) {
-            const int value = (a + k) * 7 % 251;
-            at += std::snprintf(line + at, sizeof line - at, "%02X", value);
-            sum += value;
-            branches += Branch(a + k, value);
+            bytes[k] = static_cast<unsigned char>((a + k) * 7 % 251);
+            branches += Branch(a + k, bytes[k]);
         }
-        std::snprintf(line + at, sizeof line - at, "%02X\r\n", -sum & 0xFF);
-        image += line;
+        image += test::HexRecord(a, bytes) + "\r\n";
     }
     std::string hex = ":00000001FF\n"; // shifts every later line off the block edges
     for (int copy = 0; copy < 13; ++copy) hex += image;
     const std::string conflict = hex + ":017FFF000081\n";
 
-    for (const TRunTuning& tuning : {TRunTuning{}, TRunTuning{4099, 4, {}}}) {
+    for (const TRunTuning& tuning : {TRunTuning{}, TRunTuning{4099, {}}, TRunTuning{40, {}}}) {
         const TRun run = Run(hex, 8, "rom.vhd", tuning);
         EXPECT_EQ(run.Result.Text, "Done! Max used addr is 32767 (dec), memory size is 32768 bytes.");
         EXPECT_TRUE(run.Output == RomWith(branches, 15)) << "read block " << tuning.ReadBlock;
@@ -202,7 +201,7 @@ TEST_F(Conversion, FirstFaultyLineDecidesWithAnyReadBlock)
     for (const auto& row : rows) {
         for (const std::size_t block : {std::size_t{1} << 18, std::size_t{1}, std::size_t{2}, std::size_t{3},
                                         std::size_t{7}, std::size_t{16}, std::size_t{61}}) {
-            const TRun run = Run(row.Hex, 0, "rom.vhd", TRunTuning{block, 4, {}});
+            const TRun run = Run(row.Hex, 0, "rom.vhd", TRunTuning{block, {}});
             EXPECT_EQ(run.Result.Text, row.Text) << "read block " << block << " in row " << &row - rows;
         }
     }
@@ -271,6 +270,55 @@ TEST_F(Conversion, EntityNameComesFromTheOutputFileName)
         EXPECT_EQ(run.Result.Text, std::string("Entity name \"") + row.Entity +
                                        "\" is not a valid VHDL identifier. Choose another output file name.");
         EXPECT_FALSE(run.Written);
+    }
+}
+
+TEST_F(Conversion, TheFirstProblemInInputOrderDecides)
+{
+    // A NUL byte makes its line the NUL error, before or after an error on
+    // that line; an error on an earlier line comes first. Blocks of any size
+    // give the same outcome, also for lines longer than the block.
+    const std::string nul = "The file \"" + dir / "in.hex" + "\" is not 8-bit text: it holds NUL bytes";
+    const std::string longData = std::string(5000, 'A');
+    struct TRow {
+        std::string Hex;
+        std::string Text;
+    };
+    const TRow rows[] = {
+        {":0100000041BE\n:01000000X1BE\n\0\n"s, "''$X1'' is not a valid integer value"},
+        {":0100000041BE\n:0100000042BE\n:00\0"s, "Address 0 has two values: 65 and 66"},
+        {":0100000041BE\n:01000000X1B\0E\n"s, nul},
+        {":0100000041BE\n:01000000\0X1BE\n:0100000042BE\n"s, nul},
+        {":01000000X1" + longData + "\0\n"s, nul},
+        {":01000000X1" + longData + "\n\0"s, "''$X1'' is not a valid integer value"},
+        {":00000000" + longData + "G" + longData + "\x1a\0"s, "''$GA'' is not a valid integer value"},
+        {":0100000041BE\n\x1a\0"s, ""},
+        {"\0"s, nul},
+        {"UTF-16\0\n"s, nul},
+    };
+    for (const auto& row : rows) {
+        for (const TRunTuning& tuning : {TRunTuning{}, TRunTuning{1, {}}, TRunTuning{7, {}}, TRunTuning{64, {}}}) {
+            std::filesystem::remove(dir / "rom.vhd");
+            const TRun run = Run(row.Hex, 8, "rom.vhd", tuning);
+            if (row.Text.empty()) {
+                EXPECT_EQ(run.Result.Outcome, TRunOutcome::Written) << row.Hex.substr(0, 30);
+            } else {
+                EXPECT_EQ(run.Result.Text, row.Text) << row.Hex.substr(0, 30) << " block " << tuning.ReadBlock;
+                EXPECT_FALSE(run.Written);
+            }
+        }
+    }
+}
+
+TEST_F(Conversion, InputsOfOnlyLineEndsAndBlanks)
+{
+    for (const std::string& hex : {std::string(200'000, '\n'), std::string(200'000, '\r'), std::string(200'000, ' '),
+                                   std::string(100'000, '\t') + "\r\n", std::string(70'000, ' ') + ":0100000041BE\n"}) {
+        for (const TRunTuning& tuning : {TRunTuning{}, TRunTuning{5, {}}}) {
+            const TRun run = Run(hex, 0, "rom.vhd", tuning);
+            EXPECT_EQ(run.Result.Text, "Done! Max used addr is 0 (dec), memory size is 128 bytes.");
+            EXPECT_EQ(run.Output, EmptyRom);
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include "romwright/conversion.hpp"
 #include "romwright/platform.hpp"
+#include "run_tuning.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
@@ -152,9 +153,9 @@ TEST(Failures, InputChangesAfterTheExistenceTest)
         const std::string text = InChild([&] {
             // Root reads anything; an unprivileged user is needed to be refused.
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("setuid failed");
-            TRunTuning tuning;
+            detail::TRunTuning tuning;
             tuning.AfterExistenceTest = [&] { row.Change(in); };
-            return RunConversion(in, dir / "rom.vhd", 0, tuning).Text;
+            return detail::RunConversion(in, dir / "rom.vhd", 0, tuning).Text;
         });
         writer.reset();
         EXPECT_EQ(text, row.Text ? std::string(row.Text) : "The file \"" + in + "\" is not a regular file") << row.Name;

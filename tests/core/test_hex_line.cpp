@@ -6,6 +6,8 @@
 
 #include "romwright/errors.hpp"
 #include "romwright/hex_line.hpp"
+#include "romwright/rom_image.hpp"
+#include "romwright/vhdl_layout.hpp"
 
 using namespace romwright;
 
@@ -36,16 +38,18 @@ std::string Flatten(const std::string& text)
 template <class TDecodeLine>
 TDecoded Decode(const std::vector<std::string>& lines, TDecodeLine decodeLine)
 {
-    TVhdlLines out;
-    THexDecoder decoder(out, 65536 * 2);
+    TRomImage image(65536 * 2);
+    THexDecoder decoder(image);
     TDecoded d;
     try {
         for (const auto& line : lines) d.Result = decodeLine(decoder, line);
     } catch (const ERomwrightError& e) {
         d.Error = e.what();
     }
+    TVhdlLines out;
+    out.AddBranches(image);
     d.Branches = Flatten(out.Text());
-    d.MaxAddr = decoder.MaxAddr;
+    d.MaxAddr = image.MaxAddr();
     return d;
 }
 
@@ -54,27 +58,10 @@ TDecoded DecodeWhole(const std::vector<std::string>& lines)
     return Decode(lines, [](THexDecoder& decoder, const std::string& line) { return decoder.ParseHexLine(line); });
 }
 
-// The same lines through the shortcut for well-formed records, each ended by
-// LF; a line the shortcut turns down goes the usual way.
-TDecoded DecodeShortcut(const std::vector<std::string>& lines)
-{
-    return Decode(lines, [](THexDecoder& decoder, const std::string& line) {
-        const std::string text = line + "\n";
-        const char* const end = text.data() + text.size();
-        if (const char* next = decoder.ParseWellFormedLine(text.data(), end)) {
-            EXPECT_EQ(next, end) << line;
-            return 0; // not told by the shortcut, and not compared
-        }
-        return decoder.ParseHexLine(line);
-    });
-}
-
-// The same lines fed in pieces of `step` characters through a tiny chunk, so
-// every path a very long line takes is walked.
+// The same lines fed in pieces of `step` characters.
 TDecoded DecodePiecewise(const std::vector<std::string>& lines, std::size_t step)
 {
     return Decode(lines, [step](THexDecoder& decoder, const std::string& line) {
-        decoder.LongLineChunk = 5;
         decoder.BeginLine();
         for (std::size_t i = 0; i < line.size(); i += step) decoder.FeedLine(std::string_view(line).substr(i, step));
         return decoder.EndLine();
@@ -144,7 +131,7 @@ TEST_P(HexLineTable, PiecewiseMatchesWholeLine)
 {
     const TCase& c = GetParam();
     const TDecoded whole = DecodeWhole(c.Lines);
-    for (std::size_t step : {1u, 2u, 3u, 7u, 100u}) {
+    for (std::size_t step : {1u, 2u, 3u, 4u, 5u, 7u, 100u}) {
         const TDecoded piecewise = DecodePiecewise(c.Lines, step);
         EXPECT_EQ(piecewise.Error, whole.Error) << "step " << step;
         EXPECT_EQ(piecewise.Branches, whole.Branches) << "step " << step;
@@ -153,16 +140,6 @@ TEST_P(HexLineTable, PiecewiseMatchesWholeLine)
             EXPECT_EQ(piecewise.MaxAddr, whole.MaxAddr) << "step " << step;
         }
     }
-}
-
-TEST_P(HexLineTable, ShortcutMatchesWholeLine)
-{
-    const TCase& c = GetParam();
-    const TDecoded whole = DecodeWhole(c.Lines);
-    const TDecoded shortcut = DecodeShortcut(c.Lines);
-    EXPECT_EQ(shortcut.Error, whole.Error);
-    EXPECT_EQ(shortcut.Branches, whole.Branches);
-    EXPECT_EQ(shortcut.MaxAddr, whole.MaxAddr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, HexLineTable, testing::ValuesIn(Cases), [](const auto& info) {
@@ -174,40 +151,55 @@ INSTANTIATE_TEST_SUITE_P(Lines, HexLineTable, testing::ValuesIn(Cases), [](const
 
 TEST(HexLine, BytesBeyondTheMemoryRaiseMaxAddrButAreNotKept)
 {
-    TVhdlLines out;
-    THexDecoder decoder(out, 128);
+    TRomImage image(128);
+    THexDecoder decoder(image);
     EXPECT_EQ(decoder.ParseHexLine(":02007F00AABB00"), 0);
-    EXPECT_EQ(Flatten(out.Text()), "      when 127 => MemData <= 170;|");
-    EXPECT_EQ(decoder.MaxAddr, 128);
+    EXPECT_EQ(image.ValueAt(127), 170);
+    EXPECT_EQ(image.ValueAt(128), -1);
+    EXPECT_EQ(image.MaxAddr(), 128);
+    EXPECT_EQ(decoder.CurrentAddr(), 129);
     // A conflicting value beyond the memory is no error: the run is too small anyway.
     EXPECT_EQ(decoder.ParseHexLine(":01008000CC00"), 0);
 }
 
-TEST(HexLine, VeryLongLinesKeepBoundedMemory)
+TEST(HexLine, VeryLongLinesInPiecesDecodeAsWholeLines)
 {
-    // A data record of a million bytes and a record followed by a long run of
-    // blanks, fed piecewise: the decoded result equals the whole-line result.
+    // A record of a million bytes; records followed by long runs of blanks
+    // and tabs, trailing or not; blanks inside the header. Fed in pieces of
+    // every alignment, each decodes as the whole line does, and an error
+    // names the run's own characters.
     std::string record = ":00000000";
     for (int i = 0; i < 1'000'000; ++i) record += "AB";
     record += "FF";
-    const std::string blanks = ":0100000041AE" + std::string(300'000, ' ');
-    const std::string blanksThenData = ":01000000" + std::string(100'000, ' ') + "41AE";
-    for (const auto& line : {record, blanks, blanksThenData}) {
+    const std::vector<std::string> lines = {
+        record,
+        ":0100000041AE" + std::string(300'000, ' '),
+        ":0100000041AE" + std::string(300'000, '\t') + " ",
+        ":01000000" + std::string(100'000, ' ') + "41AE",
+        ":0100000041" + std::string(3, '\t') + "AE",
+        ":01000000414" + std::string(4, ' ') + "E",
+        ":01000000414" + std::string(5, '\t') + "E",
+        ":010000004" + std::string(2, ' ') + "1AE" + std::string(9, ' '),
+        ":01000000\t \t \t \t \t \t \t \t \t \t x",
+        "    " + std::string(9, ' ') + "00",
+        ":01 00000" + std::string(100, ' ') + "41",
+    };
+    for (const auto& line : lines) {
         const TDecoded whole = DecodeWhole({line});
-        TVhdlLines out;
-        THexDecoder decoder(out, 128);
-        decoder.LongLineChunk = 4096;
-        TDecoded piecewise;
-        try {
-            decoder.BeginLine();
-            for (std::size_t i = 0; i < line.size(); i += 1000) decoder.FeedLine(std::string_view(line).substr(i, 1000));
-            piecewise.Result = decoder.EndLine();
-        } catch (const ERomwrightError& e) {
-            piecewise.Error = e.what();
+        for (std::size_t step : {1u, 2u, 3u, 1000u, 4097u}) {
+            if (line.size() > 100'000 && step < 1000) continue;
+            const TDecoded piecewise = DecodePiecewise({line}, step);
+            EXPECT_EQ(piecewise.Error, whole.Error) << line.substr(0, 40) << " step " << step;
+            EXPECT_EQ(piecewise.Branches, whole.Branches) << line.substr(0, 40) << " step " << step;
+            EXPECT_EQ(piecewise.MaxAddr, whole.MaxAddr) << line.substr(0, 40) << " step " << step;
+            EXPECT_EQ(piecewise.Result, whole.Result) << line.substr(0, 40) << " step " << step;
         }
-        EXPECT_EQ(piecewise.Error, whole.Error);
-        EXPECT_EQ(decoder.MaxAddr, whole.MaxAddr);
     }
     EXPECT_EQ(DecodeWhole({record}).MaxAddr, 999'999);
-    EXPECT_EQ(DecodeWhole({blanksThenData}).Error, "''$  '' is not a valid integer value");
+    EXPECT_EQ(DecodeWhole({lines[3]}).Error, "''$  '' is not a valid integer value");
+    EXPECT_EQ(DecodeWhole({lines[4]}).Error, "''$\t\t'' is not a valid integer value");
+    EXPECT_EQ(DecodeWhole({lines[5]}).Error, "''$4 '' is not a valid integer value");
+    EXPECT_EQ(DecodeWhole({lines[6]}).Error, "''$4\t'' is not a valid integer value");
+    EXPECT_EQ(DecodeWhole({lines[8]}).Error, "''$\t '' is not a valid integer value");
+    EXPECT_EQ(DecodeWhole({lines[10]}).Error, "''$ 000'' is not a valid integer value");
 }

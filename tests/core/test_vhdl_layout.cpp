@@ -1,35 +1,51 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "romwright/rom_image.hpp"
 #include "romwright/vhdl_layout.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
 
+namespace {
+
+std::string Branch(long long addr, unsigned value)
+{
+    return "      when " + std::to_string(addr) + " => MemData <= " + std::to_string(value) + ";\r\n";
+}
+
+} // namespace
+
 TEST(VhdlLayout, HeadAndTailAreTheReferenceTextByteForByte)
 {
-    // The reference holds entity "rom", 7 address bits and no branches.
+    // The reference holds entity "rom", 7 address bits and no branches: an
+    // empty image adds no line.
+    const TRomImage empty(128);
     TVhdlLines lines;
     AppendHead(lines, "rom", 7);
+    lines.AddBranches(empty);
     AppendTail(lines, "rom");
-    EXPECT_EQ(lines.Text(), test::ReadFile(ROMWRIGHT_TEST_DATA "/empty_rom.vhd"));
-    EXPECT_EQ(lines.Count(), 60u);
+    const std::string text = lines.Text();
+    EXPECT_EQ(text, test::ReadFile(ROMWRIGHT_TEST_DATA "/empty_rom.vhd"));
+    std::size_t lineEnds = 0;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lineEnds;
+    EXPECT_EQ(lineEnds, 60u);
 }
 
 TEST(VhdlLayout, InsertionPoints)
 {
+    TRomImage image(32768);
+    const unsigned char bytes[] = {255, 0};
+    image.Put(32767, bytes, 1);
+    image.Put(0, bytes + 1, 1);
     TVhdlLines lines;
     AppendHead(lines, "Boot_Rom2", 15);
-    EXPECT_EQ(lines.Count(), 49u);
-    lines.AddBranch(32767, 255);
-    lines.AddBranch(0, 0);
+    lines.AddBranches(image);
     AppendTail(lines, "Boot_Rom2");
-    EXPECT_EQ(lines.Count(), 62u);
-    const std::string& text = lines.Text();
+    const std::string text = lines.Text();
     for (const char* expected : {"\r\nentity Boot_Rom2 is\r\n", "\r\nend Boot_Rom2;\r\n",
                                  "\r\narchitecture Boot_Rom2_0 of Boot_Rom2 is\r\n",
                                  "\r\n    constant AddrSize : natural := 15;\r\n",
@@ -51,65 +67,48 @@ TEST(VhdlLayout, EntityNames)
         EXPECT_FALSE(IsValidEntityName(invalid)) << invalid;
 }
 
-TEST(VhdlLayout, BranchesKeepTheirOrderAcrossRunsAndDecimalCarries)
+TEST(VhdlLayout, BranchesKeepTheirOrderAndDecimalCarriesThroughAnyBuffer)
 {
-    // Runs that count through 99 -> 100, 9 -> 10 and 999 -> 1000, and one
-    // that goes back below an earlier address: the text is written in the
-    // order the branches came, each address as itself.
+    // Runs that count through 9 -> 10, 99 -> 100, 999 -> 1000 and
+    // 9999 -> 10000, one that goes back below an earlier address, the highest
+    // address of a 2^24 memory: the text has them in the order they came.
     std::vector<std::pair<long long, unsigned>> branches;
+    TRomImage image(1 << 24);
+    const auto put = [&](long long first, std::size_t count) {
+        std::vector<unsigned char> bytes(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            bytes[k] = static_cast<unsigned char>((first + static_cast<long long>(k)) * 13 % 256);
+            branches.emplace_back(first + static_cast<long long>(k), bytes[k]);
+        }
+        image.Put(first, bytes.data(), count);
+    };
+    put(95, 10);
+    put(5, 10);
+    put(990, 20);
+    put(9990, 3000);
+    put(94, 1);
+    put((1 << 24) - 1, 1);
     TVhdlLines lines;
     lines.Add("head");
-    const unsigned char ten[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    lines.AddBranches(95, ten, 10);
-    for (int k = 0; k < 10; ++k) branches.emplace_back(95 + k, ten[k]);
-    for (const auto& [addr, value] : std::vector<std::pair<long long, unsigned>>{
-             {9, 255}, {10, 0}, {11, 99}, {999, 100}, {1000, 7}, {16777215, 42}, {94, 1}})
-    {
-        lines.AddBranch(addr, value);
-        branches.emplace_back(addr, value);
-    }
+    lines.AddBranches(image);
     lines.Add("tail");
     std::string expected = "head\r\n";
-    for (const auto& [addr, value] : branches)
-        expected += "      when " + std::to_string(addr) + " => MemData <= " + std::to_string(value) + ";\r\n";
+    for (const auto& [addr, value] : branches) expected += Branch(addr, value);
     expected += "tail\r\n";
     EXPECT_EQ(lines.Text(), expected);
-    EXPECT_EQ(lines.Count(), branches.size() + 2);
 
-    // Through the smallest buffer the text comes out the same.
-    std::string pieces;
-    char small[64];
-    lines.WriteTo([&](std::string_view piece) { pieces += piece; }, small);
-    EXPECT_EQ(pieces, expected);
-}
-
-TEST(VhdlLayout, OneBranchPerAddress)
-{
-    TVhdlLines lines;
-    lines.ReserveBranches(128);
-    lines.AddBranch(5, 1);
-    const unsigned char bytes[] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-    lines.AddBranches(60, bytes, 10);
-
-    EXPECT_THROW(lines.AddBranch(5, 1), std::logic_error);
-    EXPECT_THROW(lines.AddBranches(3, bytes, 4), std::logic_error);
-    EXPECT_EQ(lines.BranchValue(3), -1); // the refused run added nothing
-    EXPECT_EQ(lines.Count(), 11u);
-    EXPECT_THROW(lines.AddBranch(1 << 24, 0), std::out_of_range);
-    EXPECT_THROW(lines.AddBranch(0, 256), std::out_of_range);
-    EXPECT_THROW(lines.AddBranch(-1, 0), std::out_of_range);
-
-    EXPECT_EQ(lines.BranchValue(5), 1);
-    EXPECT_EQ(lines.BranchValue(69), 0);
-    for (long long none : {-1LL, 0LL, 4LL, 70LL, 127LL, 128LL, 1LL << 30}) EXPECT_EQ(lines.BranchValue(none), -1) << none;
-
-    EXPECT_EQ(lines.Values()[64], 5);
-    EXPECT_EQ(lines.Values()[70], -1);
-
-    EXPECT_FALSE(lines.AnyBranch(0, 5));
-    EXPECT_TRUE(lines.AnyBranch(0, 6));
-    EXPECT_FALSE(lines.AnyBranch(6, 54));
-    EXPECT_TRUE(lines.AnyBranch(6, 55));
-    EXPECT_TRUE(lines.AnyBranch(69, 1000));
-    EXPECT_FALSE(lines.AnyBranch(70, 1000));
+    // Every piece but the last fills the buffer, whatever its size.
+    for (std::size_t size : {64u, 65u, 100u, 4096u}) {
+        std::vector<char> buffer(size);
+        std::string pieces;
+        bool shortPiece = false;
+        lines.WriteTo(
+            [&](std::string_view piece) {
+                EXPECT_FALSE(shortPiece) << "a short piece before the last, buffer " << size;
+                shortPiece = piece.size() < size;
+                pieces += piece;
+            },
+            buffer);
+        EXPECT_EQ(pieces, expected) << "buffer " << size;
+    }
 }

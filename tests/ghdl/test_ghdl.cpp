@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "shell.hpp"
+#include "temp_dir.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,21 +43,9 @@ const TImage Images[] = {
 
 void PrintTo(const TImage& image, std::ostream* os) { *os << image.Name; }
 
-std::string Quote(const fs::path& p)
-{
-    std::string out = "'";
-    for (char c : p.string()) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
+std::string Quote(const fs::path& p) { return romwright::test::ShellQuoted(p.string()); }
 
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ReadAll(const fs::path& p) { return romwright::test::ReadFile(p.string()); }
 
 // Reads every address twice: with the address bits above AddrBits clear, and
 // with them all set, which must not change the byte. On the second pass each
@@ -118,17 +109,6 @@ std::string TestBench(const std::string& entity, int addrBits)
 
 class GhdlWork : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "romwright-ghdl-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(Dir, ec);
-    }
 
     // Runs a shell command in Dir; returns its exit status and leaves its
     // output (stdout and stderr) in Log.
@@ -141,7 +121,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path Dir;
+    romwright::test::TTempDir temp{"romwright-ghdl-"};
+    fs::path Dir = temp.Path();
     std::string Log;
 };
 
@@ -161,7 +142,7 @@ TEST_P(GhdlRom, ReadsBackEveryAddress)
     }
 
     std::ostringstream srecCat;
-    srecCat << "srec_cat image.bin -binary -crop";
+    srecCat << Quote(ROMWRIGHT_SREC_CAT) << " image.bin -binary -crop";
     std::vector<int> expected(size, 0);
     for (const auto& [from, to] : image.Filled) {
         srecCat << ' ' << from << ' ' << to;
@@ -191,8 +172,9 @@ TEST_P(GhdlRom, ReadsBackEveryAddress)
         << Log;
 
     // GHDL's default standard as well, since build flows analyze this text as VHDL-93.
-    ASSERT_EQ(Run("ghdl -a " + entity + ".vhd"), 0) << Log;
-    ASSERT_EQ(Run("ghdl -a --std=08 " + entity + ".vhd tb.vhd && ghdl --elab-run --std=08 tb"), 0)
+    const std::string ghdl = Quote(ROMWRIGHT_GHDL);
+    ASSERT_EQ(Run(ghdl + " -a " + entity + ".vhd"), 0) << Log;
+    ASSERT_EQ(Run(ghdl + " -a --std=08 " + entity + ".vhd tb.vhd && " + ghdl + " --elab-run --std=08 tb"), 0)
         << Log;
     EXPECT_EQ(Log.find("assertion"), std::string::npos) << Log;
     EXPECT_NE(Log.find("reads checked: " + std::to_string(2 * size)), std::string::npos) << Log;
@@ -208,14 +190,15 @@ TEST_F(GhdlWork, StandardsThatAcceptTheOutput)
 {
     std::ofstream(Dir / "image.hex") << ":0200000041BEFF\n:017FFF00126F\n:00000001FF\n";
     ASSERT_EQ(Run(Quote(ROMWRIGHT_CLI) + " --size 32k image.hex rom_std.vhd"), 0) << Log;
+    const std::string ghdl = Quote(ROMWRIGHT_GHDL);
     for (const char* standard : {"93c", "02", "08"}) {
-        EXPECT_EQ(Run(std::string("ghdl -a --std=") + standard + " rom_std.vhd && ghdl -e --std=" + standard +
+        EXPECT_EQ(Run(ghdl + " -a --std=" + standard + " rom_std.vhd && " + ghdl + " -e --std=" + standard +
                       " rom_std"),
                   0)
             << standard << "\n"
             << Log;
     }
-    EXPECT_NE(Run("ghdl -a --std=93 rom_std.vhd"), 0);
+    EXPECT_NE(Run(ghdl + " -a --std=93 rom_std.vhd"), 0);
     EXPECT_NE(Log.find("for i in 0 to SLV'length - 1 loop"), std::string::npos) << Log;
     EXPECT_EQ(Log.find("rom_std.vhd:", Log.find("rom_std.vhd:") + 1), std::string::npos)
         << "strict 93 refuses more than the head's loop bound:\n"

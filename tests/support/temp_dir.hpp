@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder per test, removed with everything in it afterwards.
+// A fresh folder per test, removed with everything in it afterwards, and
+// whole-file reading and writing.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,10 +24,10 @@ inline std::string U8Text(const std::filesystem::path& path)
 
 class TTempDir {
 public:
-    TTempDir()
+    explicit TTempDir(const std::string& prefix = "romwright-test-")
     {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("romwright-test-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TTempDir()

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "romwright/errors.hpp"
+#include "romwright/detail/simd.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__GNUC__)
+#define ROMWRIGHT_HOT_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ROMWRIGHT_HOT_INLINE __forceinline
+#else
+#define ROMWRIGHT_HOT_INLINE inline
 #endif
 
 namespace romwright {
@@ -16,22 +22,6 @@ namespace romwright {
 namespace {
 
 constexpr unsigned char NotHex = 0xFF;
-
-bool AllBlanks(std::string_view text)
-{
-    const char* p = text.data();
-    const char* const end = p + text.size();
-#if defined(__SSE2__)
-    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-    for (; end - p >= 16; p += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, sp), _mm_cmpeq_epi8(c, tab))) != 0xFFFF) return false;
-    }
-#endif
-    for (; p < end; ++p)
-        if (*p != ' ' && *p != '\t') return false;
-    return true;
-}
 
 struct THexTable {
     std::array<unsigned char, 256> value{};
@@ -57,92 +47,54 @@ inline int PairOf(const char* p)
     return (hi | lo) > 15 ? -1 : static_cast<int>(hi << 4 | lo);
 }
 
-#if defined(__SSE2__)
-// Calls eight(at) for the groups of eight from 0 until one says false; a last
-// short group goes back to overlap the one before, which only redoes some.
-// Needs count >= 8.
-template <class TEight>
-bool InEights(std::size_t count, TEight eight)
+#if defined(ROMWRIGHT_SSE2)
+// The nibbles of 16 characters, and in ok the lanes that are hexadecimal digits.
+ROMWRIGHT_HOT_INLINE __m128i Nibbles(__m128i c, __m128i& ok)
 {
-    std::size_t k = 0;
-    for (; k + 8 <= count; k += 8)
-        if (!eight(k)) return false;
-    return k == count || eight(count - 8);
-}
-
-// Eight pairs of hexadecimal digits at p as eight 16-bit lanes holding the
-// bytes; false when any character is no hexadecimal digit.
-inline bool DecodeEight(const char* p, __m128i& pairs)
-{
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
     const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
     const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-    const __m128i nibble = _mm_or_si128(_mm_and_si128(isDigit, digit),
-                                        _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
-    // Each 16-bit lane holds a pair, its high nibble in the lane's low byte.
-    pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(nibble, 8));
-    return true;
+    ok = _mm_or_si128(isDigit, isLetter);
+    return _mm_or_si128(_mm_and_si128(isDigit, digit),
+                        _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
+// Eight pairs as eight 16-bit lanes holding the bytes.
+ROMWRIGHT_HOT_INLINE __m128i Pairs(__m128i nibble)
+{
+    // A pair's high nibble is in the lane's low byte.
+    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(nibble, 8));
 }
 #endif
 
-// Turns count pairs of hexadecimal digits at p into bytes; false when any
-// character is no hexadecimal digit.
-bool DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
+// Turns count pairs of hexadecimal digits at p into bytes; the number of
+// pairs decoded before the first that is not hexadecimal, count when none.
+ROMWRIGHT_HOT_INLINE std::size_t DecodeHexBytes(const char* p, std::size_t count, unsigned char* out)
 {
-#if defined(__SSE2__)
-    if (count >= 8)
-        return InEights(count, [p, out](std::size_t at) {
-            __m128i pairs;
-            if (!DecodeEight(p + 2 * at, pairs)) return false;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(pairs, pairs));
-            return true;
-        });
+    std::size_t k = 0;
+#if defined(ROMWRIGHT_SSE2)
+    for (; k + 16 <= count; k += 16) {
+        __m128i ok0, ok1;
+        const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k)), ok0);
+        const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k + 16)), ok1);
+        if (_mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(Pairs(n0), Pairs(n1)));
+    }
+    for (; k + 8 <= count; k += 8) {
+        __m128i ok;
+        const __m128i n = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k)), ok);
+        if (_mm_movemask_epi8(ok) != 0xFFFF) break;
+        const __m128i pairs = Pairs(n);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(pairs, pairs));
+    }
 #endif
-    for (std::size_t k = 0; k < count; ++k) {
+    for (; k < count; ++k) {
         const int value = PairOf(p + 2 * k);
-        if (value < 0) return false;
+        if (value < 0) return k;
         out[k] = static_cast<unsigned char>(value);
     }
-    return true;
-}
-
-// The count pairs at p are hexadecimal and each equals the value its cell
-// already holds (a cell without a value holds -1, which equals no byte).
-bool DecodedEqual(const char* p, std::size_t count, const std::int16_t* cells)
-{
-#if defined(__SSE2__)
-    if (count >= 8)
-        return InEights(count, [p, cells](std::size_t at) {
-            __m128i pairs;
-            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
-            return DecodeEight(p + 2 * at, pairs) && _mm_movemask_epi8(_mm_cmpeq_epi16(pairs, have)) == 0xFFFF;
-        });
-#endif
-    for (std::size_t k = 0; k < count; ++k) {
-        const int value = PairOf(p + 2 * k);
-        if (value < 0 || cells[k] != value) return false;
-    }
-    return true;
-}
-
-// Every cell already holds the byte at its place.
-bool SameValues(const std::int16_t* cells, const unsigned char* bytes, std::size_t count)
-{
-#if defined(__SSE2__)
-    if (count >= 8)
-        return InEights(count, [cells, bytes](std::size_t at) {
-            const __m128i wide =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at)), _mm_setzero_si128());
-            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + at));
-            return _mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) == 0xFFFF;
-        });
-#endif
-    for (std::size_t k = 0; k < count; ++k)
-        if (cells[k] != bytes[k]) return false;
-    return true;
+    return count;
 }
 
 [[noreturn]] void ThrowNotAnInteger(std::string_view field)
@@ -153,211 +105,159 @@ bool SameValues(const std::int16_t* cells, const unsigned char* bytes, std::size
     throw ERomwrightError(text);
 }
 
-std::string_view WithoutTrailingBlanks(std::string_view line)
-{
-    std::size_t n = line.size();
-    while (n > 0 && IsBlank(line[n - 1])) --n;
-    return line.substr(0, n);
-}
-
-// Positions (1-based) 8 and 9 hold "00".
-inline bool IsDataRecord(std::string_view line)
-{
-    return line.size() >= 9 && line[7] == '0' && line[8] == '0';
-}
-
 } // namespace
 
-THexDecoder::THexDecoder(TVhdlLines& lines, int memorySizeBytes)
-    // Addresses stop below 2^24 in the line list.
-    : lines_(lines), memorySizeBytes_(std::clamp(memorySizeBytes, 0, 1 << 24))
+// Positions 1-9 are there: positions 8 and 9 holding "00" make a data record
+// (being no blanks, they are never trailing), addressed by positions 4-7.
+ROMWRIGHT_HOT_INLINE void THexDecoder::StartRecord(const char* head)
 {
-    lines_.ReserveBranches(static_cast<std::size_t>(memorySizeBytes_));
-}
-
-void THexDecoder::DecodeAddress(const char* field)
-{
-    unsigned addr = 0;
-    for (int k = 0; k < 4; ++k) {
-        const unsigned d = HexOf(field[k]);
-        if (d == NotHex) ThrowNotAnInteger(std::string_view(field, 4));
-        addr = addr << 4 | d;
+    if (head[7] != '0' || head[8] != '0') {
+        phase_ = TPhase::Skip;
+        return;
     }
-    CurrentAddr = addr;
+    const unsigned a3 = HexOf(head[3]), a2 = HexOf(head[4]), a1 = HexOf(head[5]), a0 = HexOf(head[6]);
+    if ((a3 | a2 | a1 | a0) > 15) ThrowNotAnInteger(std::string_view(head + 3, 4));
+    currentAddr_ = a3 << 12 | a2 << 8 | a1 << 4 | a0;
+    phase_ = TPhase::Data;
 }
 
-void THexDecoder::Emit(std::int64_t addr, unsigned value)
+// Looks at the undecided characters U: the held ones, the held blanks, then
+// the piece. The pair at U[j] is data when a character other than a blank
+// stands at U[j + 3] or later.
+ROMWRIGHT_HOT_INLINE void THexDecoder::FeedData(std::string_view piece, bool whole)
 {
-    if (addr >= memorySizeBytes_) return; // too small anyway; keeping it would cost memory
-    const int have = lines_.BranchValue(addr);
-    if (have < 0) {
-        lines_.AddBranch(addr, value);
-    } else if (static_cast<unsigned>(have) != value) {
-        // Two choices of one value make the case statement illegal VHDL.
-        throw ERomwrightError("Address " + std::to_string(addr) + " has two values: " +
-                              std::to_string(have) + " and " + std::to_string(value));
+    std::size_t last = piece.size();
+    while (last > 0 && IsBlank(piece[last - 1])) --last;
+    if (last == 0) {
+        // Trailing, unless more follows.
+        if (blanks_ < sizeof blankHead_) {
+            const auto have = static_cast<std::size_t>(blanks_);
+            std::memcpy(blankHead_ + have, piece.data(), std::min(piece.size(), sizeof blankHead_ - have));
+        }
+        blanks_ += piece.size();
+        return;
     }
+    --last;
+
+    const std::size_t held = heldSize_;
+    if (held == 0 && blanks_ == 0) {
+        // Nothing held: every line that comes whole. The same rule, with U
+        // the piece itself.
+        const std::size_t pairs = last >= 3 ? (last - 3) / 2 + 1 : 0;
+        DecodePairs(piece.data(), pairs);
+        if (!whole) Hold(piece.substr(2 * pairs), last + 1 - 2 * pairs);
+        return;
+    }
+    FeedAfterHeld(piece, last);
 }
 
-void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
+void THexDecoder::FeedAfterHeld(std::string_view piece, std::size_t last)
+{
+    const std::size_t held = heldSize_;
+    if (blanks_ > 4) {
+        // The run is inside the record after all, and the pair at its start
+        // is data: decoding up to it fails there.
+        char bridge[8];
+        std::memcpy(bridge, held_, held);
+        std::memcpy(bridge + held, blankHead_, 4);
+        DecodePairs(bridge, (held + 4) / 2);
+        throw std::logic_error("a blank decoded as a hexadecimal digit");
+    }
+    const auto blanks = static_cast<std::size_t>(blanks_);
+    const auto at = [&](std::size_t i) { return i < held ? held_[i] : i < held + blanks ? blankHead_[i - held] : piece[i - held - blanks]; };
+    const std::size_t q = held + blanks + last; // the last character that is no blank
+    const std::size_t pairs = q >= 3 ? (q - 3) / 2 + 1 : 0;
+
+    std::size_t done = 0;
+    if (held + blanks > 0) {
+        // The pairs that begin before the piece, one reaching into it.
+        char bridge[8] = {};
+        const std::size_t length = (held + blanks + 1) & ~std::size_t{1};
+        for (std::size_t i = 0; i < length; ++i) bridge[i] = at(i);
+        done = std::min(pairs, length / 2);
+        DecodePairs(bridge, done);
+    }
+    if (pairs > done) DecodePairs(piece.data() + (2 * done - held - blanks), pairs - done);
+
+    char next[3];
+    const std::size_t keep = q + 1 - 2 * pairs;
+    for (std::size_t i = 0; i < keep; ++i) next[i] = at(2 * pairs + i);
+    for (std::size_t i = 0; i < keep; ++i) held_[i] = next[i];
+    heldSize_ = keep;
+    SetBlanks(piece.substr(last + 1));
+}
+
+// Holds the first keep characters of rest, the undecided tail of the
+// piece's record, and the blanks after them.
+ROMWRIGHT_HOT_INLINE void THexDecoder::Hold(std::string_view rest, std::size_t keep)
+{
+    for (std::size_t i = 0; i < keep; ++i) held_[i] = rest[i];
+    heldSize_ = keep;
+    SetBlanks(rest.substr(keep));
+}
+
+ROMWRIGHT_HOT_INLINE void THexDecoder::SetBlanks(std::string_view blanks)
+{
+    blanks_ = blanks.size();
+    for (std::size_t i = 0; i < blanks.size() && i < sizeof blankHead_; ++i) blankHead_[i] = blanks[i];
+}
+
+ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
 {
     unsigned char bytes[64];
     while (pairs > 0) {
         const std::size_t n = std::min<std::size_t>(pairs, sizeof bytes);
-        if (!DecodeHexBytes(p, n, bytes)) {
-            // Pair by pair, so that what comes first, a bad pair or a
-            // conflicting value, is the error that is told.
-            for (std::size_t k = 0; k < n; ++k, p += 2) {
-                const int value = PairOf(p);
-                if (value < 0) ThrowNotAnInteger(std::string_view(p, 2));
-                if (CurrentAddr > MaxAddr) MaxAddr = CurrentAddr;
-                Emit(CurrentAddr++, static_cast<unsigned>(value));
-            }
-        }
-        EmitBytes(bytes, n);
+        const std::size_t good = DecodeHexBytes(p, n, bytes);
+        // The bytes before a bad pair first: a value they conflict with is
+        // the earlier problem.
+        image_.Put(currentAddr_, bytes, good);
+        currentAddr_ += static_cast<std::int64_t>(good);
+        if (good < n) ThrowNotAnInteger(std::string_view(p + 2 * good, 2));
         p += 2 * n;
         pairs -= n;
     }
 }
 
-void THexDecoder::EmitBytes(const unsigned char* bytes, std::size_t count)
+void THexDecoder::FeedLine(std::string_view piece)
 {
-    if (count == 0) return;
-    const std::int64_t first = CurrentAddr;
-    const std::int64_t last = first + static_cast<std::int64_t>(count) - 1;
-    if (last > MaxAddr) MaxAddr = last;
-    CurrentAddr = last + 1;
-    // Repeated images write the same values again; that costs one compare.
-    if (last < memorySizeBytes_) {
-        if (SameValues(lines_.Values() + first, bytes, count)) return;
-        if (!lines_.AnyBranch(first, count)) {
-            lines_.AddBranches(first, bytes, count);
-            return;
-        }
-    }
-    for (std::size_t k = 0; k < count; ++k) Emit(first + static_cast<std::int64_t>(k), bytes[k]);
+    Feed(piece, false);
 }
 
-const char* THexDecoder::ParseWellFormedLine(const char* p, const char* end)
+ROMWRIGHT_HOT_INLINE void THexDecoder::Feed(std::string_view piece, bool whole)
 {
-    if (end - p < 12 || p[0] != ':') return nullptr;
-    const unsigned hi = HexOf(p[1]);
-    const unsigned lo = HexOf(p[2]);
-    if ((hi | lo) > 15) return nullptr;
-    const std::size_t count = hi << 4 | lo;
-    const std::size_t length = 11 + 2 * count;
-    if (static_cast<std::size_t>(end - p) <= length) return nullptr;
-    const char* next = p + length;
-    if (*next == '\r' && next + 1 < end) ++next;
-    if (*next != '\n') return nullptr;
-    const unsigned a3 = HexOf(p[3]), a2 = HexOf(p[4]), a1 = HexOf(p[5]), a0 = HexOf(p[6]);
-    const unsigned type = HexOf(p[7]) | HexOf(p[8]);
-    if ((a3 | a2 | a1 | a0 | type | HexOf(p[length - 2]) | HexOf(p[length - 1])) > 15) return nullptr;
-    unsigned char data[255];
-    if (type != 0) {
-        // Not data, but still one line only if every character is a digit.
-        return DecodeHexBytes(p + 9, count, data) ? next + 1 : nullptr;
+    if (phase_ == TPhase::Header) {
+        if (headSize_ == 0 && piece.size() >= 9) {
+            StartRecord(piece.data());
+            piece.remove_prefix(9);
+        } else {
+            const std::size_t n = std::min(piece.size(), 9 - headSize_);
+            std::copy_n(piece.data(), n, head_ + headSize_);
+            headSize_ += n;
+            piece.remove_prefix(n);
+            if (headSize_ < 9) return;
+            StartRecord(head_);
+        }
     }
-    const std::int64_t addr = a3 << 12 | a2 << 8 | a1 << 4 | a0;
-    const std::int64_t last = addr + static_cast<std::int64_t>(count) - 1;
-    // Repeated images give the same values again: decoded and compared in
-    // registers, they cost no store.
-    if (count > 0 && last < memorySizeBytes_ && DecodedEqual(p + 9, count, lines_.Values() + addr)) {
-        if (last > MaxAddr) MaxAddr = last;
-        CurrentAddr = last + 1;
-        return next + 1;
-    }
-    if (!DecodeHexBytes(p + 9, count, data)) return nullptr;
-    CurrentAddr = addr;
-    EmitBytes(data, count);
-    return next + 1;
+    if (phase_ == TPhase::Data && !piece.empty()) FeedData(piece, whole);
+}
+
+ROMWRIGHT_HOT_INLINE int THexDecoder::ParseWhole(std::string_view line)
+{
+    BeginLine();
+    // The line's end follows: what is undecided is its checksum and need
+    // not be held.
+    Feed(line, true);
+    return EndLine();
 }
 
 int THexDecoder::ParseHexLine(std::string_view line)
 {
-    line = WithoutTrailingBlanks(line);
-    if (!IsDataRecord(line)) return -1;
-    DecodeAddress(line.data() + 3);
-    // Pairs start at position 10 and end before the two checksum characters.
-    if (line.size() > 11) DecodePairs(line.data() + 9, (line.size() - 11) / 2);
-    return 0;
+    return ParseWhole(line);
 }
 
-void THexDecoder::BeginLine()
+void THexDecoder::Line(std::string_view line)
 {
-    phase_ = TPhase::Header;
-    tail_.clear();
-    base_ = 1;
-    heldBlanks_ = 0;
-}
-
-// Everything up to position lastKnown belongs to the record, so every pair
-// that has two more characters before lastKnown is data, not checksum.
-void THexDecoder::ProcessTail(std::int64_t lastKnown)
-{
-    if (phase_ == TPhase::Header) {
-        if (lastKnown < 9) return;
-        const std::string_view head(tail_.data(), std::min<std::size_t>(tail_.size(), 9));
-        if (!IsDataRecord(head)) {
-            phase_ = TPhase::Skip;
-            tail_.clear();
-            return;
-        }
-        DecodeAddress(tail_.data() + 3);
-        phase_ = TPhase::Data;
-        tail_.erase(0, 9);
-        base_ = 10;
-    }
-    if (phase_ == TPhase::Data && lastKnown - 3 >= base_) {
-        const auto certain = static_cast<std::size_t>((lastKnown - 3 - base_) / 2 + 1);
-        const std::size_t pairs = std::min(certain, tail_.size() / 2);
-        DecodePairs(tail_.data(), pairs);
-        tail_.erase(0, pairs * 2);
-        base_ += static_cast<std::int64_t>(pairs * 2);
-    }
-}
-
-void THexDecoder::FeedLine(std::string_view piece)
-{
-    if (phase_ == TPhase::Skip || piece.empty()) return;
-    if (heldBlanks_ > 0 && AllBlanks(piece)) {
-        heldBlanks_ += piece.size(); // the held run goes on
-        return;
-    }
-    if (heldBlanks_ > 0) {
-        // The held run of blanks lies inside the record after all. Its first
-        // characters already make the line no data record or a bad field, so
-        // the dropped rest of the run never has to be seen.
-        ProcessTail(INT64_MAX);
-        if (phase_ != TPhase::Skip) ThrowNotAnInteger(std::string_view(tail_).substr(0, 2));
-        return;
-    }
-    tail_.append(piece);
-    if (tail_.size() < LongLineChunk) return;
-
-    const auto last = tail_.find_last_not_of(" \t");
-    ProcessTail(last == std::string::npos ? 0 : base_ + static_cast<std::int64_t>(last));
-    if (phase_ == TPhase::Skip) return;
-    // Left now: the last few characters of the record and a run of blanks
-    // that may still turn out to be trailing; keep only the head of the run.
-    constexpr std::size_t BlankHead = 12;
-    const auto lastNow = tail_.find_last_not_of(" \t");
-    const std::size_t keep = (lastNow == std::string::npos ? 0 : lastNow + 1) + BlankHead;
-    if (tail_.size() > keep) {
-        heldBlanks_ += tail_.size() - keep;
-        tail_.resize(keep);
-    }
-}
-
-int THexDecoder::EndLine()
-{
-    if (phase_ == TPhase::Skip) return -1;
-    const auto last = tail_.find_last_not_of(" \t");
-    if (last == std::string::npos && phase_ == TPhase::Header) return -1;
-    const std::int64_t lineEnd =
-        last == std::string::npos ? base_ - 1 : base_ + static_cast<std::int64_t>(last);
-    ProcessTail(lineEnd);
-    return phase_ == TPhase::Data ? 0 : -1;
+    ParseWhole(line);
 }
 
 } // namespace romwright

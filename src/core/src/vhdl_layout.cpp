@@ -132,58 +132,14 @@ constexpr std::string_view ForbiddenNames[] = {
 
 void TVhdlLines::Add(std::string_view line)
 {
-    if (segments_.empty() || !segments_.back().Runs.empty()) segments_.emplace_back();
+    if (segments_.empty() || segments_.back().Image) segments_.emplace_back();
     segments_.back().Fixed.append(line);
     segments_.back().Fixed.append(Eol);
-    ++count_;
 }
 
-void TVhdlLines::AddBranch(long long addr, unsigned value)
+void TVhdlLines::AddBranches(const TRomImage& image)
 {
-    if (value > 255) throw std::out_of_range("branch out of range");
-    const auto byte = static_cast<unsigned char>(value);
-    AddBranches(addr, &byte, 1);
-}
-
-void TVhdlLines::AddBranches(long long first, const unsigned char* bytes, std::size_t count)
-{
-    if (count == 0) return;
-    if (first < 0 || first >= (1 << 24) || count > static_cast<std::size_t>((1 << 24) - first))
-        throw std::out_of_range("branch out of range");
-    const auto a = static_cast<std::size_t>(first);
-    if (a + count > valueAt_.size()) ReserveBranches(std::max(a + count, 2 * valueAt_.size()));
-    if (AnyBranch(first, count))
-        throw std::logic_error("a branch for address " + std::to_string(first) + " or a later one exists already");
-    std::copy_n(bytes, count, &valueAt_[a]);
-
-    if (segments_.empty() || !segments_.back().Fixed.empty()) segments_.emplace_back();
-    std::vector<TRun>& runs = segments_.back().Runs;
-    if (!runs.empty() && runs.back().First + runs.back().Count == a)
-        runs.back().Count += static_cast<std::uint32_t>(count);
-    else
-        runs.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(count)});
-    count_ += count;
-}
-
-void TVhdlLines::ReserveBranches(std::size_t count)
-{
-    count = std::min<std::size_t>(count, 1 << 24);
-    if (count > valueAt_.size()) valueAt_.resize(count, -1);
-}
-
-int TVhdlLines::BranchValue(long long addr) const
-{
-    return addr >= 0 && static_cast<std::size_t>(addr) < valueAt_.size() ? valueAt_[static_cast<std::size_t>(addr)]
-                                                                          : -1;
-}
-
-bool TVhdlLines::AnyBranch(long long first, std::size_t count) const
-{
-    const auto a = static_cast<std::size_t>(first);
-    if (first < 0 || a >= valueAt_.size()) return false;
-    const auto from = valueAt_.begin() + static_cast<std::ptrdiff_t>(a);
-    return std::any_of(from, from + static_cast<std::ptrdiff_t>(std::min(count, valueAt_.size() - a)),
-                       [](std::int16_t value) { return value >= 0; });
+    segments_.push_back({{}, &image});
 }
 
 void TVhdlLines::WriteTo(const TWriteChunk& write) const
@@ -223,7 +179,9 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
     char room[LongestBranch];
     for (const TSegment& segment : segments_) {
         put(segment.Fixed.data(), segment.Fixed.size());
-        for (const TRun& run : segment.Runs) {
+        if (!segment.Image) continue;
+        const std::int16_t* const values = segment.Image->Values().data();
+        for (const TRomImage::TRun& run : segment.Image->Runs()) {
             // The address text is counted up digit by digit along the run.
             char digits[8] = {};
             std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 8, run.First).ptr - digits);
@@ -231,7 +189,7 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
                 const bool roomy = end - p >= static_cast<std::ptrdiff_t>(LongestBranch);
                 char* const line = roomy ? p : room;
                 char* q = line;
-                const auto value = static_cast<unsigned>(valueAt_[addr]);
+                const auto value = static_cast<unsigned>(values[addr]);
                 std::memcpy(q, when, 16);
                 q += 11;
                 std::memcpy(q, digits, 8);

@@ -1,9 +1,6 @@
 #pragma once
 // One conversion run: from an input path, an output path and a memory size
 // index to one outcome, with the text the user is shown.
-#include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <string>
 
 namespace romwright {
@@ -11,7 +8,7 @@ namespace romwright {
 enum class TRunOutcome {
     Written,       // output written; Text is the result line
     TooSmall,      // nothing written; Text is the result line
-    BadEntityName, // nothing written; Text is the error report's text
+    BadEntityName, // nothing written; Text is the result line
     MissingInput,  // nothing done; Text is the message box text
     Error,         // nothing written; Text is the error report's text
 };
@@ -34,18 +31,6 @@ std::string ExtractEntityName(const std::string& outputPath);
 
 // Runs one conversion. Never throws for anything the input, the paths or the
 // file system can do.
-TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                         int memorySizeIndex);
-
-// Tuning for tests: the size of the read buffer and of a long line's chunk,
-// and a step run between the input's existence test and its opening, where
-// the input can be made to vanish.
-struct TRunTuning {
-    std::size_t ReadBlock = 1 << 18;
-    std::size_t LongLineChunk = 1 << 16;
-    std::function<void()> AfterExistenceTest;
-};
-TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                         int memorySizeIndex, const TRunTuning& tuning);
+TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex);
 
 } // namespace romwright

@@ -1,70 +1,80 @@
 #pragma once
-// Decoding of Intel HEX lines into case branches.
+// Decoding of Intel HEX lines into a ROM image.
 //
 // Only data records (type "00" at positions 8-9) are used, by fixed character
 // positions; start code, byte count and checksum are not looked at. Blanks and
-// tabs at the end of a line are not part of the record.
+// tabs at the end of a line are not part of the record. The pairs from
+// position 10 on are data as long as two more characters follow them.
 //
 // Error contract: a field that is not hexadecimal throws ERomwrightError with
-// "''$<field>'' is not a valid integer value"; a second, different value for an
-// address inside the memory throws "Address <a> has two values: <v1> and <v2>".
-// Branches appended before the error stay in the line list; the run discards it.
+// "''$<field>'' is not a valid integer value"; the image throws for an
+// address given two values. Bytes put before the error stay in the image;
+// the run discards it.
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "romwright/vhdl_layout.hpp"
+#include "romwright/line_reader.hpp"
+#include "romwright/rom_image.hpp"
 
 namespace romwright {
 
-class THexDecoder {
+// One engine for both ways a line comes: ParseHexLine is a line fed in one
+// piece. However long the line, the engine holds at most three characters
+// and a count of blanks.
+class THexDecoder final : public TLineSink {
 public:
-    // memorySizeBytes bounds what is kept: bytes at higher addresses only
-    // raise MaxAddr, so a run never holds more than one branch per cell.
-    THexDecoder(TVhdlLines& lines, int memorySizeBytes);
+    explicit THexDecoder(TRomImage& image) : image_(image) {}
 
     // Decodes one whole line (line end removed). Returns 0 for a data record,
     // -1 for any other line, which changes nothing.
     int ParseHexLine(std::string_view line);
 
-    // The same decoding for a line that arrives in pieces, in bounded memory
-    // however long the line is: BeginLine, FeedLine for every piece, EndLine.
-    void BeginLine();
+    // The same for a line that comes in pieces: BeginLine, FeedLine for
+    // every piece, then EndLine for the line's result.
+    void BeginLine()
+    {
+        phase_ = TPhase::Header;
+        headSize_ = 0;
+        heldSize_ = 0;
+        blanks_ = 0;
+    }
     void FeedLine(std::string_view piece);
-    int EndLine();
+    // What is still held then is the checksum, or trailing blanks.
+    int EndLine() const { return phase_ == TPhase::Data ? 0 : -1; }
 
-    // A shortcut for the lines nearly every file consists of: when the line at
-    // p is ":" and then exactly the hexadecimal digits its byte count asks
-    // for, followed by LF or CR LF, decodes it as ParseHexLine would and
-    // returns where the next line starts. Otherwise returns nullptr and
-    // changes nothing.
-    const char* ParseWellFormedLine(const char* p, const char* end);
+    // The address of the next byte of the current record.
+    std::int64_t CurrentAddr() const { return currentAddr_; }
 
-    std::int64_t CurrentAddr = 0;
-    std::int64_t MaxAddr = 0;
-
-    // How much of a piecewise line is held before it is decoded (tests make
-    // it small to exercise the paths a long line takes).
-    std::size_t LongLineChunk = 1 << 16;
+    // TLineSink
+    void Line(std::string_view line) override;
+    void BeginPieces() override { BeginLine(); }
+    void Piece(std::string_view piece) override { FeedLine(piece); }
+    void EndPieces() override { EndLine(); }
+    bool SkipsRest() const override { return phase_ == TPhase::Skip; }
 
 private:
-    void DecodeAddress(const char* field);
+    int ParseWhole(std::string_view line);
+    void Feed(std::string_view piece, bool whole);
+    void StartRecord(const char* head);
+    void FeedData(std::string_view piece, bool whole);
+    void FeedAfterHeld(std::string_view piece, std::size_t last);
+    void Hold(std::string_view rest, std::size_t keep);
+    void SetBlanks(std::string_view blanks);
     void DecodePairs(const char* p, std::size_t pairs);
-    void EmitBytes(const unsigned char* bytes, std::size_t count);
-    void Emit(std::int64_t addr, unsigned value);
-    // Decodes what is certain to lie before the checksum, given that the line
-    // reaches at least position lastKnown.
-    void ProcessTail(std::int64_t lastKnown);
 
-    TVhdlLines& lines_;
-    int memorySizeBytes_;
+    TRomImage& image_;
+    std::int64_t currentAddr_ = 0;
 
-    // Piecewise state.
     enum class TPhase { Header, Data, Skip };
     TPhase phase_ = TPhase::Header;
-    std::string tail_;         // undecoded characters, tail_[0] at line position base_
-    std::int64_t base_ = 1;
-    std::uint64_t heldBlanks_ = 0; // blanks dropped from the end of tail_
+    char head_[9] = {};  // the first characters while fewer than nine came
+    std::size_t headSize_ = 0;
+    // Data: what is not decided yet, from the next pair on: up to three
+    // characters, then a run of blanks that is trailing unless more follows.
+    char held_[3] = {};
+    std::size_t heldSize_ = 0;
+    std::uint64_t blanks_ = 0;
+    char blankHead_[4] = {}; // the run's first blanks and tabs, for the error text
 };
 
 } // namespace romwright

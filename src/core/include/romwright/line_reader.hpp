@@ -1,0 +1,46 @@
+#pragma once
+// Reading an input as lines: the one place that knows how lines end.
+//
+// LF ends a line, and so does CR LF; every CR is dropped, so a lone CR does
+// not end the line. Ctrl-Z (26) ends the line and the input. A line holding
+// a NUL byte ends the reading with "The file "<path>" is not 8-bit text: it
+// holds NUL bytes": no HEX text holds NUL, UTF-16 and binary files do. The
+// first problem in input order decides, a NUL or an error the sink throws
+// for an earlier line, and where the read blocks end never changes which.
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace romwright {
+
+// What the lines are handed to: a line that fits in the read block comes
+// whole (Line); a longer one comes in pieces (BeginPieces, Piece for each,
+// EndPieces), so no line costs more memory than the block. A sink takes a line
+// of blanks and tabs only as it takes an empty one: a run of such lines may
+// come as one empty line, which keeps inputs of nothing but line ends as fast
+// as inputs of records.
+class TLineSink {
+public:
+    virtual void Line(std::string_view line) = 0;
+    virtual void BeginPieces() = 0;
+    virtual void Piece(std::string_view piece) = 0;
+    virtual void EndPieces() = 0;
+    // Whether the rest of the line in pieces can change nothing, so it need
+    // only be passed over.
+    virtual bool SkipsRest() const = 0;
+
+protected:
+    ~TLineSink() = default;
+};
+
+// Fills buffer with up to size bytes of the input; 0 at its end.
+using TReadInput = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+// Hands every line of the input to sink, in order, reading through block.
+// path is the input's name for the NUL message. An error thrown by the sink
+// while a line is handed out in pieces waits for that line's end, since a
+// NUL later in the line takes its place.
+void ReadLines(const TReadInput& read, std::span<char> block, std::string_view path, TLineSink& sink);
+
+} // namespace romwright

@@ -1,0 +1,294 @@
+#include "romwright/line_reader.hpp"
+
+#include <bit>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "romwright/errors.hpp"
+#include "romwright/detail/simd.hpp"
+
+#if defined(__GNUC__)
+#define ROMWRIGHT_HOT_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ROMWRIGHT_HOT_INLINE __forceinline
+#else
+#define ROMWRIGHT_HOT_INLINE inline
+#endif
+
+namespace romwright {
+
+namespace {
+
+constexpr char CtrlZ = 26;
+
+#if defined(ROMWRIGHT_SSE2)
+// Calls hits(16 bytes) on p, p + 16, ... while 16 bytes remain; the first
+// byte whose bit the mask sets, or where the whole blocks end.
+template <class THits>
+ROMWRIGHT_HOT_INLINE const char* FirstHit(const char*& p, const char* end, THits hits)
+{
+    for (; end - p >= 16; p += 16)
+        if (const int mask = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+    return nullptr;
+}
+#endif
+
+inline bool IsSpecial(char c) { return c == '\n' || c == '\r' || c == '\0' || c == CtrlZ; }
+
+// The first LF, CR, NUL or Ctrl-Z at or after p, or end.
+ROMWRIGHT_HOT_INLINE const char* NextSpecial(const char* p, const char* end)
+{
+#if defined(ROMWRIGHT_SSE2)
+    // All four are control characters (below 32), and text holds few others
+    // (a tab, say): one compare finds them all, a rare other one is passed.
+    for (;;) {
+        const char* hit = FirstHit(p, end, [](__m128i c) {
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(31)), c));
+        });
+        if (hit == nullptr) break;
+        if (IsSpecial(*hit)) return hit;
+        p = hit + 1;
+    }
+#endif
+    for (; p < end; ++p)
+        if (IsSpecial(*p)) return p;
+    return end;
+}
+
+// The first LF, NUL or Ctrl-Z at or after p, or end: CRs are dropped later.
+const char* NextEnd(const char* p, const char* end)
+{
+#if defined(ROMWRIGHT_SSE2)
+    if (const char* hit = FirstHit(p, end, [](__m128i c) {
+            const __m128i lf = _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'));
+            const __m128i nul = _mm_cmpeq_epi8(c, _mm_setzero_si128()), sub = _mm_cmpeq_epi8(c, _mm_set1_epi8(CtrlZ));
+            return _mm_movemask_epi8(_mm_or_si128(lf, _mm_or_si128(nul, sub)));
+        }))
+        return hit;
+#endif
+    for (; p < end; ++p)
+        if (*p == '\n' || *p == '\0' || *p == CtrlZ) return p;
+    return end;
+}
+
+inline bool IsBlankOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first byte at or after p that is no blank, tab, CR or LF, or end.
+const char* PastBlanks(const char* p, const char* end)
+{
+#if defined(ROMWRIGHT_SSE2)
+    if (const char* hit = FirstHit(p, end, [](__m128i c) {
+            const __m128i sp = _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), tab = _mm_cmpeq_epi8(c, _mm_set1_epi8('\t'));
+            const __m128i cr = _mm_cmpeq_epi8(c, _mm_set1_epi8('\r')), lf = _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'));
+            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(sp, tab), _mm_or_si128(cr, lf))) ^ 0xFFFF;
+        }))
+        return hit;
+#endif
+    while (p < end && IsBlankOrLineEnd(*p)) ++p;
+    return p;
+}
+
+// Removes every CR from [p, end) in place; the new end.
+char* DropCRs(char* p, char* end)
+{
+    char* out = p;
+#if defined(ROMWRIGHT_SSE2)
+    for (; end - p >= 16; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('\r')));
+        if (mask == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), c);
+            out += 16;
+        } else if (mask != 0xFFFF) {
+            for (int k = 0; k < 16; ++k)
+                if (p[k] != '\r') *out++ = p[k];
+        }
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p != '\r') *out++ = *p;
+    return out;
+}
+
+class TReader {
+public:
+    TReader(const TReadInput& read, std::span<char> block, std::string_view path, TLineSink& sink)
+        : read_(read), buf_(block.data()), cap_(block.size()), path_(path), sink_(sink)
+    {
+    }
+
+    void Run()
+    {
+        for (;;) {
+            if (!pieces_ && scan_ == begin_) {
+                WholeLines();
+                SkipBlankLines();
+            }
+            char* const end = buf_ + have_;
+            char* const q = FindLineEnd(end);
+            if (q != end) {
+                EndOfLine(q);
+                if (*q == CtrlZ) return;
+                begin_ = scan_ = static_cast<std::size_t>(q + 1 - buf_);
+                continue;
+            }
+            if (eof_) {
+                if (pieces_ || begin_ < have_) EndOfLine(end);
+                return;
+            }
+            if (begin_ == 0 && have_ == cap_) {
+                HandPiece(end);
+                begin_ = scan_ = have_ = 0;
+            } else if (begin_ > 0) {
+                // The line's start to the front, so that it comes whole.
+                std::memmove(buf_, buf_ + begin_, have_ - begin_);
+                have_ -= begin_;
+                scan_ -= begin_;
+                if (firstCR_) firstCR_ -= begin_;
+                begin_ = 0;
+            }
+            const std::size_t n = read_(buf_ + have_, cap_ - have_);
+            if (n == 0) eof_ = true;
+            have_ += n;
+        }
+    }
+
+private:
+    [[noreturn]] void ThrowNul() const
+    {
+        throw ERomwrightError("The file \"" + std::string(path_) + "\" is not 8-bit text: it holds NUL bytes");
+    }
+
+    // Lines ended by LF or CR LF that hold no other CR, NUL or Ctrl-Z, and
+    // begin with no blank: nearly every line of nearly every input, handed
+    // out in a loop of their own. Stops at the first line that is anything
+    // else, for the general steps.
+    void WholeLines()
+    {
+        const char* p = buf_ + begin_;
+        const char* const end = buf_ + have_;
+        while (p < end && !IsBlankOrLineEnd(*p)) {
+            const char* const q = NextSpecial(p, end);
+            if (q == end) break;
+            if (*q == '\n') {
+                sink_.Line({p, static_cast<std::size_t>(q - p)});
+                p = q + 1;
+            } else if (*q == '\r' && q + 1 < end && q[1] == '\n') {
+                sink_.Line({p, static_cast<std::size_t>(q - p)});
+                p = q + 2;
+            } else {
+                break;
+            }
+        }
+        begin_ = scan_ = static_cast<std::size_t>(p - buf_);
+    }
+
+    // A run of lines holding only blanks, tabs and CRs goes as one empty line.
+    void SkipBlankLines()
+    {
+        const char* const p = buf_ + begin_;
+        const char* const end = buf_ + have_;
+        if (p == end || !IsBlankOrLineEnd(*p)) return;
+        const char* const run = PastBlanks(p, end);
+        const auto lf = std::string_view(p, static_cast<std::size_t>(run - p)).rfind('\n');
+        if (lf == std::string_view::npos) return;
+        sink_.Line({});
+        begin_ = scan_ = begin_ + lf + 1;
+    }
+
+    // The LF or Ctrl-Z that ends the current line, or end. Notes the first
+    // CR; a NUL ends the reading.
+    char* FindLineEnd(char* end)
+    {
+        const char* p = buf_ + scan_;
+        const char* q;
+        for (;;) {
+            if (skipping_ || firstCR_) {
+                q = NextEnd(p, end);
+                break;
+            }
+            q = NextSpecial(p, end);
+            if (q == end || *q != '\r') break;
+            firstCR_ = static_cast<std::size_t>(q - buf_) + 1;
+            if (q + 1 < end && q[1] == '\n') {
+                ++q; // CR LF, the common case
+                break;
+            }
+            p = q + 1;
+        }
+        if (q != end && *q == '\0') ThrowNul();
+        scan_ = static_cast<std::size_t>(q - buf_);
+        return const_cast<char*>(q);
+    }
+
+    // The current line's text from begin_ to end, every CR dropped.
+    std::string_view Text(char* end)
+    {
+        char* const begin = buf_ + begin_;
+        if (firstCR_ == 0) return {begin, static_cast<std::size_t>(end - begin)};
+        char* const cr = buf_ + firstCR_ - 1;
+        firstCR_ = 0;
+        if (cr + 1 == end) return {begin, static_cast<std::size_t>(cr - begin)};
+        return {begin, static_cast<std::size_t>(DropCRs(cr, end) - begin)};
+    }
+
+    void HandPiece(char* end)
+    {
+        if (!pieces_) {
+            sink_.BeginPieces();
+            pieces_ = true;
+        }
+        if (!skipping_) {
+            const std::string_view text = Text(end);
+            try {
+                sink_.Piece(text);
+            } catch (const ERomwrightError&) {
+                // Told at the line's end, unless a NUL turns up before it.
+                error_ = std::current_exception();
+            }
+            skipping_ = error_ || sink_.SkipsRest();
+        }
+        firstCR_ = 0;
+    }
+
+    void EndOfLine(char* end)
+    {
+        if (!pieces_) {
+            sink_.Line(Text(end));
+            return;
+        }
+        HandPiece(end);
+        pieces_ = skipping_ = false;
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+        sink_.EndPieces();
+    }
+
+    const TReadInput& read_;
+    char* const buf_;
+    const std::size_t cap_;
+    std::string_view path_;
+    TLineSink& sink_;
+
+    std::size_t begin_ = 0; // where the current line (or its next piece) starts
+    std::size_t scan_ = 0;  // how far it is known to hold no line end
+    std::size_t have_ = 0;  // bytes in the buffer
+    std::size_t firstCR_ = 0; // one past the first CR of the current line, 0 for none
+    bool eof_ = false;
+    bool pieces_ = false;   // the current line is being handed out in pieces
+    bool skipping_ = false; // its rest changes nothing, so it is only scanned
+    std::exception_ptr error_;
+};
+
+} // namespace
+
+void ReadLines(const TReadInput& read, std::span<char> block, std::string_view path, TLineSink& sink)
+{
+    if (block.empty()) throw std::invalid_argument("empty read block");
+    TReader(read, block, path, sink).Run();
+}
+
+} // namespace romwright

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "romwright/errors.hpp"
+#include "romwright/line_reader.hpp"
+
+using namespace romwright;
+using namespace std::string_literals;
+
+namespace {
+
+// Records the lines it is handed, whole or joined from pieces; throws for a
+// line holding 'B' as soon as it sees the 'B'.
+class TRecorder final : public TLineSink {
+public:
+    void Line(std::string_view line) override
+    {
+        Check(line);
+        Lines.emplace_back(line);
+    }
+    void BeginPieces() override
+    {
+        EXPECT_FALSE(open_);
+        open_ = true;
+        Lines.emplace_back();
+    }
+    void Piece(std::string_view piece) override
+    {
+        EXPECT_TRUE(open_);
+        EXPECT_LE(piece.size(), Block);
+        Check(piece);
+        Lines.back() += piece;
+        ++Pieces;
+    }
+    void EndPieces() override
+    {
+        EXPECT_TRUE(open_);
+        open_ = false;
+    }
+    bool SkipsRest() const override { return false; }
+
+    std::vector<std::string> Lines;
+    std::size_t Block = 0;
+    int Pieces = 0;
+
+private:
+    static void Check(std::string_view text)
+    {
+        if (text.find('B') != std::string_view::npos) throw ERomwrightError("B on the line");
+    }
+    bool open_ = false;
+};
+
+struct TOutcome {
+    std::vector<std::string> Lines; // lines of blanks and tabs only left out
+    std::string Error;
+    int Pieces = 0;
+};
+
+// Reads input through a block of blockSize, getting at most readSize bytes a read.
+TOutcome Read(const std::string& input, std::size_t blockSize, std::size_t readSize)
+{
+    std::size_t at = 0;
+    const TReadInput read = [&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min({size, readSize, input.size() - at});
+        std::copy_n(input.data() + at, n, buffer);
+        at += n;
+        return n;
+    };
+    std::vector<char> block(blockSize);
+    TRecorder recorder;
+    recorder.Block = blockSize;
+    TOutcome outcome;
+    try {
+        ReadLines(read, block, "in.hex", recorder);
+    } catch (const ERomwrightError& e) {
+        outcome.Error = e.what();
+    }
+    for (const auto& line : recorder.Lines)
+        if (line.find_first_not_of(" \t") != std::string::npos) outcome.Lines.push_back(line);
+    outcome.Pieces = recorder.Pieces;
+    return outcome;
+}
+
+const std::string Nul = "The file \"in.hex\" is not 8-bit text: it holds NUL bytes";
+
+struct TCase {
+    const char* Name;
+    std::string Input;
+    std::vector<std::string> Lines;
+    std::string Error;
+};
+
+const TCase Cases[] = {
+    {"LF and CR LF", "a1\nb2\r\nc3"s, {"a1", "b2"s, "c3"}, ""},
+    {"every CR is dropped", "\ra\r1\r\r\nx\r"s, {"a1", "x"s}, ""},
+    {"CR alone ends no line", "a\rc\rd\r"s, {"acd"}, ""},
+    {"Ctrl-Z ends the line and the input", "a1\nx\x1ay\nz\n"s, {"a1", "x"s}, ""},
+    {"Ctrl-Z at a line start", "a1\n\x1a\0\n"s, {"a1"}, ""},
+    {"blank lines", "\n\n  \t\r\n\r\n a\n\n\n"s, {" a"}, ""},
+    {"empty input", ""s, {}, ""},
+    {"a line holding NUL", "a1\nx\0y\nz\n"s, {"a1"}, Nul},
+    {"NUL before an error on its line", "a1\nx\0yB\n"s, {"a1"}, Nul},
+    {"NUL after an error on its line", "a1\nxB"s + std::string(300, 'x') + std::string(1, '\0') + "\n"s, {"a1"}, Nul},
+    {"an error before the NUL's line", "a1\nxB\n\0\n"s, {"a1"}, "B on the line"},
+    {"an error on a long line, no NUL", "a1\nxB"s + std::string(300, 'x') + "\nz\0"s, {"a1"}, "B on the line"},
+    {"an error on a long line ended by Ctrl-Z", "xB"s + std::string(300, 'x') + "\x1a\0"s, {}, "B on the line"},
+    {"NUL in a run of blank lines", "  \n \n \0\n"s, {}, Nul},
+};
+
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
+
+class LineReader : public testing::TestWithParam<TCase> {};
+
+} // namespace
+
+TEST_P(LineReader, SameLinesWhereverBlocksAndReadsEnd)
+{
+    const TCase& c = GetParam();
+    for (std::size_t block : {1u, 2u, 3u, 16u, 17u, 4096u}) {
+        for (std::size_t read : {1u, 5u, 1u << 20}) {
+            const TOutcome outcome = Read(c.Input, block, read);
+            EXPECT_EQ(outcome.Error, c.Error) << "block " << block << " read " << read;
+            if (c.Error.empty()) {
+                EXPECT_EQ(outcome.Lines, c.Lines) << "block " << block;
+            } else if (c.Error == Nul) {
+                // The NUL's line may have been handed out in part.
+                const std::vector<std::string> ended(outcome.Lines.begin(),
+                                                     outcome.Lines.begin() + std::min(outcome.Lines.size(), c.Lines.size()));
+                EXPECT_EQ(ended, c.Lines) << "block " << block;
+                EXPECT_LE(outcome.Lines.size(), c.Lines.size() + 1) << "block " << block;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, LineReader, testing::ValuesIn(Cases), [](const auto& info) {
+    std::string name = info.param.Name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+TEST(LineReaderBlocks, OnlyLinesLongerThanTheBlockComeInPieces)
+{
+    std::string input;
+    for (int k = 0; k < 500; ++k) input += std::string(static_cast<std::size_t>(k % 90), 'x') + "\r\n";
+    const std::string longLine(5000, 'y');
+    input += longLine + "\n" + longLine;
+    const TOutcome small = Read(input, 100, 7);
+    EXPECT_EQ(small.Pieces, 2 * 51); // each long line in 51 pieces of at most 100
+    const TOutcome whole = Read(input, 8192, 1u << 20);
+    EXPECT_EQ(whole.Pieces, 0);
+    EXPECT_EQ(small.Lines, whole.Lines);
+    EXPECT_EQ(whole.Lines.back(), longLine);
+}
