@@ -258,9 +258,10 @@ void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize)
     }
 }
 
-void AppendTail(TVhdlLines& lines, std::string_view entityName)
+void AppendTail(TVhdlLines& lines, std::string_view entityName, int fill)
 {
     std::string tail(TailBeforeEntity);
+    if (fill != 0) tail.replace(tail.find("<= 0;"), 5, "<= " + std::to_string(fill) + ";");
     tail += entityName;
     tail += "_0;";
     std::string_view rest = tail;

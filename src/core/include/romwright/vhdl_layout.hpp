@@ -38,7 +38,8 @@ private:
 };
 
 void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize);
-void AppendTail(TVhdlLines& lines, std::string_view entityName);
+// fill is the value of every address without a branch (when others).
+void AppendTail(TVhdlLines& lines, std::string_view entityName, int fill = 0);
 
 // True when name can stand as the entity name: a VHDL basic identifier that
 // is no reserved word and no name the description itself relies on.
