@@ -33,15 +33,14 @@ command -v srec_cat >/dev/null || { echo "srec_cat missing (apt-get install srec
 command -v hyperfine >/dev/null || { echo "hyperfine missing (apt-get install hyperfine)" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time missing (apt-get install time)" >&2; exit 2; }
 
-outputs="rom.vhd sync.vhd floor.vhd floor-sync.vhd srec.vhd big/rom.vhd blank.vhd"
 work=$(mktemp -d "${TMPDIR:-/tmp}/romwright-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# One run of each command line given, in turn: their microseconds of wall
-# time, one line each, output discarded.
+# One run of each command line given, in turn, the files in $fresh removed
+# before each: their microseconds of wall time, one line each, output discarded.
 micros() {
-    hyperfine -N --runs 1 --style none --prepare "rm -f $outputs" --export-csv times.csv "$@" >/dev/null
+    hyperfine -N --runs 1 --style none --prepare "rm -f $fresh" --export-csv times.csv "$@" >/dev/null
     # command,mean,stddev,median,user,system,min,max: the mean of one run
     awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv
 }
@@ -68,6 +67,7 @@ sync_bytes=$(stat -c %s sync.vhd)
 
 : > small_rw.txt; : > small_srec.txt; : > small_floor.txt; : > small_sync.txt; : > small_floor_sync.txt
 qcli=$(printf %q "$cli")
+fresh="rom.vhd sync.vhd floor.vhd floor-sync.vhd srec.vhd"
 for ((i = 0; i < small_runs; i++)); do
     { read -r floor; read -r rw; read -r srec; read -r floor_sync; read -r sync; } < <(micros \
         "./floor image.hex floor.vhd $vhd_bytes" "$qcli --size 32k image.hex rom.vhd" \
@@ -84,6 +84,7 @@ rw_us=$(median < small_rw.txt)
 srec_us=$(median < small_srec.txt)
 floor_sync_us=$(median < small_floor_sync.txt)
 sync_us=$(median < small_sync.txt)
+"$cli" --size 32k image.hex rom.vhd >/dev/null # removed before the last run's later commands
 
 # The big input: whole copies of the data records, one end record at the end.
 grep -v '^:......01' image.hex > records.hex
@@ -98,6 +99,7 @@ rm chunk.hex
 size=$(stat -c %s big.hex)
 mkdir big
 cat big.hex > /dev/null # into the page cache
+fresh=big/rom.vhd
 
 : > big_rw.txt; : > big_wc.txt; : > big_rss.txt
 for ((i = 0; i < big_runs; i++)); do
@@ -113,6 +115,7 @@ rm big.hex
 # Inputs with no record at all: as fast as records, whatever they hold. The
 # slowest of the four, each the median of three runs.
 : > blank_rw.txt
+fresh=blank.vhd
 for fill in '\n' ' ' '\r' ' \r\t\n'; do
     awk -v f="$fill" -v n="$big_bytes" 'BEGIN { s = f; while (length(s) < 65536) s = s s; s = substr(s, 1, 65536)
         for (i = 0; i < n / 65536; i++) printf "%s", s }' > blank.hex

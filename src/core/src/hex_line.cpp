@@ -223,8 +223,9 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pa
 void THexDecoder::ThrowBelowBase() const
 {
     const auto both = [](std::int64_t a) {
-        char hex[24];
-        std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(a));
+        std::string hex;
+        for (auto v = static_cast<std::uint64_t>(a); hex.empty() || v != 0; v >>= 4)
+            hex.insert(hex.begin(), "0123456789ABCDEF"[v & 0xF]);
         return std::to_string(a) + " (0x" + hex + ")";
     };
     throw ERomwrightError("Address " + both(currentAddr_ + base_) + " is below the base address " + both(base_));
