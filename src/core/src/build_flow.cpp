@@ -15,12 +15,11 @@
 #include "romwright/rom_image.hpp"
 #include "romwright/vhdl_layout.hpp"
 #include "romwright/vhdl_sync.hpp"
+#include "build_flow_tuning.hpp"
 
 namespace romwright {
 
 namespace {
-
-constexpr std::size_t ReadBlock = 256 * 1024;
 
 // Between the line reader and the record engine: counts lines for the strict
 // messages, checks records in strict mode and takes the extended address
@@ -142,6 +141,12 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 TRunResult RunBuildConversion(const std::string& inputPath, const std::string& outputPath,
                               const TConversionOptions& options)
 {
+    return detail::RunBuildConversion(inputPath, outputPath, options, 256 * 1024);
+}
+
+TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::string& outputPath,
+                                      const TConversionOptions& options, std::size_t readBlock)
+{
     if (!FileExists(inputPath))
         return {TRunOutcome::MissingInput,
                 "The file " + Quoted(inputPath) + " not exists. Select the valid file name, please."};
@@ -166,9 +171,9 @@ TRunResult RunBuildConversion(const std::string& inputPath, const std::string& o
             THexDecoder decoder(image);
             decoder.SetBase(options.Base);
             TFlowReader reader(decoder, options.Strict, options.Extended);
-            const auto block = std::make_unique_for_overwrite<char[]>(ReadBlock);
+            const auto block = std::make_unique_for_overwrite<char[]>(readBlock);
             ReadLines([&input](char* buffer, std::size_t size) { return input.Read(buffer, size); },
-                      {block.get(), ReadBlock}, inputPath, reader);
+                      {block.get(), readBlock}, inputPath, reader);
         }
 
         TMemorySize size = chosen;
