@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lenient.Strict = false;
         if (!Same(whole, Run(in, out, lenient, 8192))) std::abort();
     }
-    if ((flags & 0x3D) == 0) {
+    if ((flags & 0x3F) == 0) {
         // No option: the plain run's text, byte for byte.
         std::filesystem::remove(out);
         const TRunResult plain = RunConversion(in, out, options.MemorySizeIndex);
