@@ -12,8 +12,9 @@
 #     throughput must reach the records'.
 # Each run is timed by hyperfine without a shell (-N), so the figures hold the
 # process from its start to its end and not the cost of forking a shell.
-# Every output is removed before each run: romwright-cli leaves an output
-# alone when its bytes would not change, and the figures are of writing.
+# Before each run every output is replaced by the output of another image, as
+# in a rebuild after a change: romwright-cli leaves an output alone when its
+# bytes would not change, and the figures are of writing.
 # Builds nothing: usage: bench/compare.sh [PATH_TO_ROMWRIGHT_CLI]
 # (default $ROMWRIGHT_CLI, else build/src/cli/romwright-cli in the repository).
 # Needs a C compiler with a static libc, srec_cat (srecord), hyperfine and
@@ -37,10 +38,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/romwright-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# One run of each command line given, in turn, the files in $fresh removed
-# before each: their microseconds of wall time, one line each, output discarded.
+# One run of each command line given, in turn, $stale run before each: their
+# microseconds of wall time, one line each, output discarded.
 micros() {
-    hyperfine -N --runs 1 --style none --prepare "rm -f $fresh" --export-csv times.csv "$@" >/dev/null
+    hyperfine -N --runs 1 --style none --prepare "$stale" --export-csv times.csv "$@" >/dev/null
     # command,mean,stddev,median,user,system,min,max: the mean of one run
     awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv
 }
@@ -48,15 +49,19 @@ micros() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # A fixed-seed 32 KiB image in 16-byte data records.
-awk 'BEGIN {
-    srand(32768)
+image() {
+awk -v seed="$1" 'BEGIN {
+    srand(seed)
     for (a = 0; a < 32768; a += 16) {
         line = sprintf(":10%04X00", a); sum = 16 + int(a / 256) + a % 256
         for (i = 0; i < 16; i++) { b = int(rand() * 256); line = line sprintf("%02X", b); sum += b }
         printf "%s%02X\n", line, (256 - sum % 256) % 256
     }
     print ":00000001FF"
-}' > image.hex
+}'
+}
+image 32768 > image.hex
+image 1 > stale.hex
 srec_cat image.hex -intel -o /dev/null -VHDL # checks the records
 
 cc -O2 -static -o floor "$repo/bench/floor.c"
@@ -64,10 +69,12 @@ cc -O2 -static -o floor "$repo/bench/floor.c"
 vhd_bytes=$(stat -c %s rom.vhd)
 "$cli" --style sync --size 32k image.hex sync.vhd >/dev/null
 sync_bytes=$(stat -c %s sync.vhd)
+"$cli" --size 32k --entity rom stale.hex stale.vhd >/dev/null
+"$cli" --style sync --size 32k --entity sync stale.hex stale-sync.vhd >/dev/null
 
 : > small_rw.txt; : > small_srec.txt; : > small_floor.txt; : > small_sync.txt; : > small_floor_sync.txt
 qcli=$(printf %q "$cli")
-fresh="rom.vhd sync.vhd floor.vhd floor-sync.vhd srec.vhd"
+stale="sh -c 'for f in rom floor srec; do cp stale.vhd \$f.vhd; done; for f in sync floor-sync; do cp stale-sync.vhd \$f.vhd; done'"
 for ((i = 0; i < small_runs; i++)); do
     { read -r floor; read -r rw; read -r srec; read -r floor_sync; read -r sync; } < <(micros \
         "./floor image.hex floor.vhd $vhd_bytes" "$qcli --size 32k image.hex rom.vhd" \
@@ -99,14 +106,14 @@ rm chunk.hex
 size=$(stat -c %s big.hex)
 mkdir big
 cat big.hex > /dev/null # into the page cache
-fresh=big/rom.vhd
+stale="cp stale.vhd big/rom.vhd"
 
 : > big_rw.txt; : > big_wc.txt; : > big_rss.txt
 for ((i = 0; i < big_runs; i++)); do
     { read -r wc; read -r rw; } < <(micros "wc -l big.hex" "$qcli --size 32k big.hex big/rom.vhd")
     echo "$wc" >> big_wc.txt
     echo "$rw" >> big_rw.txt
-    rm -f big/rom.vhd
+    cp stale.vhd big/rom.vhd
     /usr/bin/time -o rss.txt -f %M "$cli" --size 32k big.hex big/rom.vhd >/dev/null
     cat rss.txt >> big_rss.txt
 done
@@ -115,7 +122,7 @@ rm big.hex
 # Inputs with no record at all: as fast as records, whatever they hold. The
 # slowest of the four, each the median of three runs.
 : > blank_rw.txt
-fresh=blank.vhd
+stale="cp stale.vhd blank.vhd"
 for fill in '\n' ' ' '\r' ' \r\t\n'; do
     awk -v f="$fill" -v n="$big_bytes" 'BEGIN { s = f; while (length(s) < 65536) s = s s; s = substr(s, 1, 65536)
         for (i = 0; i < n / 65536; i++) printf "%s", s }' > blank.hex

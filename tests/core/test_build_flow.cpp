@@ -14,6 +14,9 @@
 #include "hex_record.hpp"
 #include "romwright/build_flow.hpp"
 #include "romwright/conversion.hpp"
+#include "romwright/rom_image.hpp"
+#include "romwright/vhdl_layout.hpp"
+#include "romwright/vhdl_sync.hpp"
 #include "shell.hpp"
 #include "temp_dir.hpp"
 
@@ -206,6 +209,29 @@ TEST_F(BuildFlow, AutoSizeFillAndEntityName)
                   "Entity name \"" + std::string(bad) + "\" is not a valid VHDL identifier. Choose another entity name.");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "y.vhd"));
+}
+
+// The sizes that let a run skip reading an output that cannot be the same.
+TEST(TextSize, IsTheSizeOfTheText)
+{
+    std::mt19937 random(11);
+    for (const int addrSize : {7, 10, 15}) {
+        TRomImage image(1 << addrSize);
+        std::vector<unsigned char> bytes(1 << addrSize);
+        for (auto& b : bytes) b = static_cast<unsigned char>(random());
+        // Every digit count of address and value, gaps, and a run out of order.
+        image.Put(9, bytes.data(), bytes.size() / 2);
+        image.Put(0, bytes.data() + 100, 3);
+        TVhdlLines lines;
+        AppendHead(lines, "rom", addrSize);
+        lines.AddBranches(image);
+        AppendTail(lines, "rom", 200);
+        EXPECT_EQ(lines.Size(), lines.Text().size());
+
+        std::string sync;
+        WriteSyncVhdl(image, "a_rom", addrSize, 7, [&](std::string_view piece) { sync += piece; });
+        EXPECT_EQ(SyncVhdlSize("a_rom", addrSize), sync.size());
+    }
 }
 
 TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)

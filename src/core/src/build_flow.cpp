@@ -100,35 +100,36 @@ private:
     std::string head_;
 };
 
-struct TDiffers {};
-
-// The file at path holds exactly the bytes produce hands out. Anything that
-// keeps it from being read counts as a difference: the write then reports it.
-bool FileHolds(const std::string& path, const std::function<void(const TWriteChunk&)>& produce)
+// The file at path holds exactly the size bytes produce hands out. Anything
+// that keeps it from being read counts as a difference: the write then
+// reports it. Sizes decide most rebuilds without reading a byte.
+bool FileHolds(const std::string& path, std::size_t size,
+               const std::function<void(const TWriteChunk&)>& produce)
 {
-    if (!FileExists(path)) return false;
+    if (RegularFileSize(path) != static_cast<std::int64_t>(size)) return false;
     try {
         TInputFile existing(path);
         std::vector<char> have(64 * 1024);
-        const auto readFull = [&](std::size_t size) {
+        bool same = true;
+        const auto readFull = [&](std::size_t wanted) {
             std::size_t got = 0;
-            while (got < size) {
-                const std::size_t n = existing.Read(have.data() + got, size - got);
+            while (got < wanted) {
+                const std::size_t n = existing.Read(have.data() + got, wanted - got);
                 if (n == 0) break;
                 got += n;
             }
             return got;
         };
+        // No early way out of the formatter but an exception, and the first
+        // one thrown costs a static binary more than formatting the rest.
         produce([&](std::string_view piece) {
-            while (!piece.empty()) {
+            while (same && !piece.empty()) {
                 const std::size_t n = std::min(piece.size(), have.size());
-                if (readFull(n) != n || std::memcmp(have.data(), piece.data(), n) != 0) throw TDiffers{};
+                same = readFull(n) == n && std::memcmp(have.data(), piece.data(), n) == 0;
                 piece.remove_prefix(n);
             }
         });
-        return readFull(1) == 0;
-    } catch (const TDiffers&) {
-        return false;
+        return same && readFull(1) == 0;
     } catch (const ERomwrightError&) {
         return false;
     }
@@ -194,17 +195,20 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
 
         TVhdlLines vhdlLines;
         std::function<void(const TWriteChunk&)> produce;
+        std::size_t textSize = 0;
         if (sync) {
             produce = [&](const TWriteChunk& write) {
                 WriteSyncVhdl(image, entityName, size.AddrSize, options.Fill, write);
             };
+            textSize = SyncVhdlSize(entityName, size.AddrSize);
         } else {
             AppendHead(vhdlLines, entityName, size.AddrSize);
             vhdlLines.AddBranches(image);
             AppendTail(vhdlLines, entityName, options.Fill);
             produce = [&](const TWriteChunk& write) { vhdlLines.WriteTo(write); };
+            textSize = vhdlLines.Size();
         }
-        if (!FileHolds(outputPath, produce))
+        if (!FileHolds(outputPath, textSize, produce))
             WriteFileAtomically(outputPath, produce, "Cannot create file " + Quoted(outputPath),
                                 "Stream write error", TDurability::Renamed);
 

@@ -27,6 +27,7 @@ struct TEntryTexts {
 };
 constexpr TEntryTexts EntryTexts;
 constexpr std::size_t EntrySize = 7;
+constexpr std::size_t LineSize = 7 + PerLine * EntrySize + 4 + 4 + 2;
 
 std::string Head(std::string_view entityName, int addrSize)
 {
@@ -111,7 +112,6 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
     // last entry of all has a blank in place of its comma.
     const std::size_t depth = std::size_t{1} << addrSize;
     const auto values = image.Values();
-    constexpr std::size_t LineSize = 7 + PerLine * EntrySize + 4 + 4 + 2;
     char line[LineSize + 1];
     for (std::size_t first = 0; first < depth; first += PerLine) {
         char* q = line;
@@ -134,6 +134,12 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
     const std::string tail = Tail(entityName);
     put(tail.data(), tail.size());
     if (p != buffer) write(std::string_view(buffer, static_cast<std::size_t>(p - buffer)));
+}
+
+std::size_t SyncVhdlSize(std::string_view entityName, int addrSize)
+{
+    return Head(entityName, addrSize).size() + ((std::size_t{1} << addrSize) / PerLine) * LineSize +
+           Tail(entityName).size();
 }
 
 bool IsValidSyncEntityName(std::string_view name)

@@ -28,6 +28,8 @@ public:
     void WriteTo(const TWriteChunk& write) const;
     void WriteTo(const TWriteChunk& write, std::span<char> buffer) const;
     std::string Text() const;
+    // The size of that text in bytes, without formatting it.
+    std::size_t Size() const;
 
 private:
     struct TSegment {

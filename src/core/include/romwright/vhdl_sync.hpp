@@ -16,6 +16,9 @@ namespace romwright {
 void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addrSize, int fill,
                    const TWriteChunk& write);
 
+// The size of that text in bytes.
+std::size_t SyncVhdlSize(std::string_view entityName, int addrSize);
+
 // IsValidEntityName, and no name the synchronous form relies on either.
 bool IsValidSyncEntityName(std::string_view name);
 
