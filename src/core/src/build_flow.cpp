@@ -173,8 +173,10 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
             decoder.SetBase(options.Base);
             TFlowReader reader(decoder, options.Strict, options.Extended);
             const auto block = std::make_unique_for_overwrite<char[]>(readBlock);
+            // The lenient reading needs no step between reader and engine.
+            TLineSink& sink = options.Strict || options.Extended ? static_cast<TLineSink&>(reader) : decoder;
             ReadLines([&input](char* buffer, std::size_t size) { return input.Read(buffer, size); },
-                      {block.get(), readBlock}, inputPath, reader);
+                      {block.get(), readBlock}, inputPath, sink);
         }
 
         TMemorySize size = chosen;
