@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process figures for romwright-cli, printed as a Markdown table:
-#   - a 32 KiB image (--size 32k) against the machine's floor (bench/floor.c,
+#   - a 32 KiB image (--size 32k), in the case style and in the sync style,
+#     each against the machine's floor (bench/floor.c,
 #     built static: it reads the input and writes an output of the same size
 #     through a temporary file renamed over the target, computing nothing)
 #     and against `srec_cat IN -intel -o OUT -VHDL`, one run of each in turn,
@@ -11,6 +12,9 @@
 #     throughput must reach the records'.
 # Each run is timed by hyperfine without a shell (-N), so the figures hold the
 # process from its start to its end and not the cost of forking a shell.
+# Before each run every output is replaced by the output of another image, as
+# in a rebuild after a change: romwright-cli leaves an output alone when its
+# bytes would not change, and the figures are of writing.
 # Builds nothing: usage: bench/compare.sh [PATH_TO_ROMWRIGHT_CLI]
 # (default $ROMWRIGHT_CLI, else build/src/cli/romwright-cli in the repository).
 # Needs a C compiler with a static libc, srec_cat (srecord), hyperfine and
@@ -34,10 +38,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/romwright-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# One run of each command line given, in turn: their microseconds of wall
-# time, one line each, output discarded.
+# One run of each command line given, in turn, $stale run before each: their
+# microseconds of wall time, one line each, output discarded.
 micros() {
-    hyperfine -N --runs 1 --style none --export-csv times.csv "$@" >/dev/null
+    hyperfine -N --runs 1 --style none --prepare "$stale" --export-csv times.csv "$@" >/dev/null
     # command,mean,stddev,median,user,system,min,max: the mean of one run
     awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv
 }
@@ -45,33 +49,49 @@ micros() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # A fixed-seed 32 KiB image in 16-byte data records.
-awk 'BEGIN {
-    srand(32768)
+image() {
+awk -v seed="$1" 'BEGIN {
+    srand(seed)
     for (a = 0; a < 32768; a += 16) {
         line = sprintf(":10%04X00", a); sum = 16 + int(a / 256) + a % 256
         for (i = 0; i < 16; i++) { b = int(rand() * 256); line = line sprintf("%02X", b); sum += b }
         printf "%s%02X\n", line, (256 - sum % 256) % 256
     }
     print ":00000001FF"
-}' > image.hex
+}'
+}
+image 32768 > image.hex
+image 1 > stale.hex
 srec_cat image.hex -intel -o /dev/null -VHDL # checks the records
 
 cc -O2 -static -o floor "$repo/bench/floor.c"
 "$cli" --size 32k image.hex rom.vhd >/dev/null
 vhd_bytes=$(stat -c %s rom.vhd)
+"$cli" --style sync --size 32k image.hex sync.vhd >/dev/null
+sync_bytes=$(stat -c %s sync.vhd)
+"$cli" --size 32k --entity rom stale.hex stale.vhd >/dev/null
+"$cli" --style sync --size 32k --entity sync stale.hex stale-sync.vhd >/dev/null
 
-: > small_rw.txt; : > small_srec.txt; : > small_floor.txt
+: > small_rw.txt; : > small_srec.txt; : > small_floor.txt; : > small_sync.txt; : > small_floor_sync.txt
 qcli=$(printf %q "$cli")
+stale="sh -c 'for f in rom floor srec; do cp stale.vhd \$f.vhd; done; for f in sync floor-sync; do cp stale-sync.vhd \$f.vhd; done'"
 for ((i = 0; i < small_runs; i++)); do
-    { read -r floor; read -r rw; read -r srec; } < <(micros "./floor image.hex floor.vhd $vhd_bytes" \
-        "$qcli --size 32k image.hex rom.vhd" "srec_cat image.hex -intel -o srec.vhd -VHDL")
+    { read -r floor; read -r rw; read -r srec; read -r floor_sync; read -r sync; } < <(micros \
+        "./floor image.hex floor.vhd $vhd_bytes" "$qcli --size 32k image.hex rom.vhd" \
+        "srec_cat image.hex -intel -o srec.vhd -VHDL" \
+        "./floor image.hex floor-sync.vhd $sync_bytes" "$qcli --style sync --size 32k image.hex sync.vhd")
     echo "$floor" >> small_floor.txt
     echo "$rw" >> small_rw.txt
     echo "$srec" >> small_srec.txt
+    echo "$floor_sync" >> small_floor_sync.txt
+    echo "$sync" >> small_sync.txt
 done
 floor_us=$(median < small_floor.txt)
 rw_us=$(median < small_rw.txt)
 srec_us=$(median < small_srec.txt)
+floor_sync_us=$(median < small_floor_sync.txt)
+sync_us=$(median < small_sync.txt)
+"$cli" --size 32k image.hex rom.vhd >/dev/null # removed before the last run's later commands
 
 # The big input: whole copies of the data records, one end record at the end.
 grep -v '^:......01' image.hex > records.hex
@@ -86,12 +106,14 @@ rm chunk.hex
 size=$(stat -c %s big.hex)
 mkdir big
 cat big.hex > /dev/null # into the page cache
+stale="cp stale.vhd big/rom.vhd"
 
 : > big_rw.txt; : > big_wc.txt; : > big_rss.txt
 for ((i = 0; i < big_runs; i++)); do
     { read -r wc; read -r rw; } < <(micros "wc -l big.hex" "$qcli --size 32k big.hex big/rom.vhd")
     echo "$wc" >> big_wc.txt
     echo "$rw" >> big_rw.txt
+    cp stale.vhd big/rom.vhd
     /usr/bin/time -o rss.txt -f %M "$cli" --size 32k big.hex big/rom.vhd >/dev/null
     cat rss.txt >> big_rss.txt
 done
@@ -100,6 +122,7 @@ rm big.hex
 # Inputs with no record at all: as fast as records, whatever they hold. The
 # slowest of the four, each the median of three runs.
 : > blank_rw.txt
+stale="cp stale.vhd blank.vhd"
 for fill in '\n' ' ' '\r' ' \r\t\n'; do
     awk -v f="$fill" -v n="$big_bytes" 'BEGIN { s = f; while (length(s) < 65536) s = s s; s = substr(s, 1, 65536)
         for (i = 0; i < n / 65536; i++) printf "%s", s }' > blank.hex
@@ -114,19 +137,21 @@ wc_us=$(median < big_wc.txt)
 big_us=$(median < big_rw.txt)
 rss_kib=$(sort -n big_rss.txt | tail -n 1)
 
-awk -v blank="$blank_us" -v bytes="$big_bytes" -v rw="$rw_us" -v srec="$srec_us" -v floor="$floor_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
+awk -v sync="$sync_us" -v floorsync="$floor_sync_us" -v blank="$blank_us" -v bytes="$big_bytes" -v rw="$rw_us" -v srec="$srec_us" -v floor="$floor_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
     -v rss="$rss_kib" -v sr="$small_runs" -v br="$big_runs" 'BEGIN {
     ratio = srec / rw;  ok1 = ratio >= 5
     over = rw / floor;  ok0 = over <= 1.15
+    overs = sync / floorsync; ok5 = overs <= 1.15
     mbs = size / big;   wcmbs = size / wc;  share = mbs / wcmbs;  ok2 = share >= 0.5
     rssmib = rss / 1024; ok3 = rssmib < 64
     bmbs = bytes / blank; ok4 = bmbs >= mbs
     printf "| Measure | romwright-cli | Reference | Target | Result |\n"
     printf "|---|---|---|---|---|\n"
     printf "| 32 KiB image, whole process, median of %d | %.2f ms | floor %.2f ms | <= 1.15x the floor | %.2fx %s |\n", sr, rw / 1000, floor / 1000, over, ok0 ? "PASS" : "FAIL"
+    printf "| 32 KiB image, --style sync, whole process, median of %d | %.2f ms | floor %.2f ms | <= 1.15x the floor | %.2fx %s |\n", sr, sync / 1000, floorsync / 1000, overs, ok5 ? "PASS" : "FAIL"
     printf "| 32 KiB image, whole process, median of %d | %.2f ms | srec_cat -VHDL %.2f ms (%.1fx the floor) | >= 5x faster | %.1fx %s |\n", sr, rw / 1000, srec / 1000, srec / floor, ratio, ok1 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, throughput, median of %d | %.0f MB/s | wc -l %.0f MB/s | >= 0.5x wc -l | %.2fx %s |\n", size / 1048576, br, mbs, wcmbs, share, ok2 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, peak RSS, highest of %d | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, br, rssmib, ok3 ? "PASS" : "FAIL"
     printf "| 256 MiB of only LF, blanks, CR or a mix, slowest of the four | %.0f MB/s | the records %.0f MB/s | as fast | %.2fx %s |\n", bmbs, mbs, bmbs / mbs, ok4 ? "PASS" : "FAIL"
-    exit !(ok0 && ok1 && ok2 && ok3 && ok4)
+    exit !(ok0 && ok1 && ok2 && ok3 && ok4 && ok5)
 }'

@@ -109,7 +109,7 @@ TEST_F(Cli, UsageHelpAndVersion)
 {
     const TCliRun help = Run({"--help"});
     EXPECT_EQ(help.Exit, 0);
-    EXPECT_NE(help.Out.find("Usage: romwright-cli [--size SIZE] INPUT OUTPUT"), std::string::npos);
+    EXPECT_NE(help.Out.find("Usage: romwright-cli [OPTION]... INPUT OUTPUT"), std::string::npos);
     const TCliRun version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out.rfind("romwright-cli ", 0), 0u);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -117,7 +118,7 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::StartRecord(const char* head)
     }
     const unsigned a3 = HexOf(head[3]), a2 = HexOf(head[4]), a1 = HexOf(head[5]), a0 = HexOf(head[6]);
     if ((a3 | a2 | a1 | a0) > 15) ThrowNotAnInteger(std::string_view(head + 3, 4));
-    currentAddr_ = a3 << 12 | a2 << 8 | a1 << 4 | a0;
+    currentAddr_ = offset_ + (a3 << 12 | a2 << 8 | a1 << 4 | a0);
     phase_ = TPhase::Data;
 }
 
@@ -208,6 +209,7 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pa
     while (pairs > 0) {
         const std::size_t n = std::min<std::size_t>(pairs, sizeof bytes);
         const std::size_t good = DecodeHexBytes(p, n, bytes);
+        if (currentAddr_ < 0 && good > 0) [[unlikely]] ThrowBelowBase();
         // The bytes before a bad pair first: a value they conflict with is
         // the earlier problem.
         image_.Put(currentAddr_, bytes, good);
@@ -216,6 +218,17 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pa
         p += 2 * n;
         pairs -= n;
     }
+}
+
+void THexDecoder::ThrowBelowBase() const
+{
+    const auto both = [](std::int64_t a) {
+        std::string hex;
+        for (auto v = static_cast<std::uint64_t>(a); hex.empty() || v != 0; v >>= 4)
+            hex.insert(hex.begin(), "0123456789ABCDEF"[v & 0xF]);
+        return std::to_string(a) + " (0x" + hex + ")";
+    };
+    throw ERomwrightError("Address " + both(currentAddr_ + base_) + " is below the base address " + both(base_));
 }
 
 void THexDecoder::FeedLine(std::string_view piece)
@@ -258,6 +271,68 @@ int THexDecoder::ParseHexLine(std::string_view line)
 void THexDecoder::Line(std::string_view line)
 {
     ParseWhole(line);
+}
+
+namespace {
+
+std::string Hex2(unsigned v)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", v & 0xFF);
+    return text;
+}
+
+// A character as the message shows it: printable ASCII in quotes, else its code.
+std::string Shown(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
+    return "byte 0x" + Hex2(u);
+}
+
+} // namespace
+
+std::string RecordProblem(std::string_view line)
+{
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    if (line.empty()) return "empty line, not a record";
+    if (line[0] != ':') return "no start code ':' (found " + Shown(line[0]) + ")";
+    for (std::size_t i = 1; i < line.size(); ++i)
+        if (HexOf(line[i]) > 15)
+            return Shown(line[i]) + " at position " + std::to_string(i + 1) + " is not a hexadecimal digit";
+    if (line.size() < 11) return "too short for a record (" + std::to_string(line.size()) + " characters, at least 11)";
+    if (line.size() % 2 == 0) return "odd number of hexadecimal digits";
+    const auto byteAt = [&](std::size_t pos) { return static_cast<unsigned>(PairOf(line.data() + pos)); };
+    const unsigned count = byteAt(1);
+    const std::size_t onLine = (line.size() - 11) / 2;
+    if (count != onLine)
+        return "byte count " + std::to_string(count) + " does not match the " + std::to_string(onLine) +
+               " data bytes on the line";
+    const unsigned type = byteAt(7);
+    if (type > 5) return "unknown record type " + Hex2(type);
+    static constexpr int Needed[6] = {-1, 0, 2, 4, 2, 4};
+    if (Needed[type] >= 0 && count != static_cast<unsigned>(Needed[type]))
+        return "record type " + Hex2(type) + " needs " + std::to_string(Needed[type]) + " data bytes, not " +
+               std::to_string(count);
+    unsigned sum = 0;
+    for (std::size_t pos = 1; pos + 1 < line.size(); pos += 2) sum += byteAt(pos);
+    if ((sum & 0xFF) != 0) {
+        const unsigned given = byteAt(line.size() - 2);
+        return "checksum " + Hex2(given) + " does not add up (" + Hex2(given - sum) + " would)";
+    }
+    return {};
+}
+
+std::int64_t ExtendedAddressOf(std::string_view line)
+{
+    const std::string_view field = line.size() > 9 ? line.substr(9, 4) : std::string_view();
+    std::int64_t value = 0;
+    for (const char c : field) {
+        if (HexOf(c) > 15) ThrowNotAnInteger(field);
+        value = value << 4 | HexOf(c);
+    }
+    if (field.size() < 4) ThrowNotAnInteger(field);
+    return line[8] == '2' ? value << 4 : value << 16;
 }
 
 } // namespace romwright

@@ -218,6 +218,16 @@ bool FileExists(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !IsDirectory(attributes);
 }
 
+std::int64_t RegularFileSize(const std::string& path)
+{
+    if (path.empty()) return -1;
+    THandle h(OpenForQuery(Widen(path)));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.Valid() || !::GetFileInformationByHandle(h.Get(), &info) || IsDirectory(info.dwFileAttributes))
+        return -1;
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     THandle ha(OpenForQuery(Widen(a)));

@@ -224,6 +224,25 @@ std::string TVhdlLines::Text() const
     return text;
 }
 
+std::size_t TVhdlLines::Size() const
+{
+    constexpr std::size_t FixedPart = 11 + 15; // "      when ", " => MemData <= "
+    std::size_t size = 0;
+    for (const TSegment& segment : segments_) {
+        size += segment.Fixed.size();
+        if (!segment.Image) continue;
+        const std::int16_t* const values = segment.Image->Values().data();
+        for (const TRomImage::TRun& run : segment.Image->Runs()) {
+            for (std::uint32_t addr = run.First; addr < run.First + run.Count; ++addr) {
+                std::size_t digits = 1;
+                for (std::uint32_t rest = addr; rest >= 10; rest /= 10) ++digits;
+                size += FixedPart + digits + ByteTexts.length[static_cast<unsigned>(values[addr])];
+            }
+        }
+    }
+    return size;
+}
+
 void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize)
 {
     std::string head;
@@ -258,9 +277,10 @@ void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize)
     }
 }
 
-void AppendTail(TVhdlLines& lines, std::string_view entityName)
+void AppendTail(TVhdlLines& lines, std::string_view entityName, int fill)
 {
     std::string tail(TailBeforeEntity);
+    if (fill != 0) tail.replace(tail.find("<= 0;"), 5, "<= " + std::to_string(fill) + ";");
     tail += entityName;
     tail += "_0;";
     std::string_view rest = tail;

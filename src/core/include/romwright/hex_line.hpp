@@ -11,6 +11,7 @@
 // address given two values. Bytes put before the error stay in the image;
 // the run discards it.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "romwright/line_reader.hpp"
@@ -45,6 +46,20 @@ public:
     // The address of the next byte of the current record.
     std::int64_t CurrentAddr() const { return currentAddr_; }
 
+    // Build flows: the upper address bits that extended address records set,
+    // and the input address that is ROM address 0. Data below the base
+    // throws "Address <a> (0x<a>) is below the base address <b> (0x<b>)".
+    void SetUpperAddress(std::int64_t upper)
+    {
+        upper_ = upper;
+        offset_ = upper_ - base_;
+    }
+    void SetBase(std::int64_t base)
+    {
+        base_ = base;
+        offset_ = upper_ - base_;
+    }
+
     // TLineSink
     void Line(std::string_view line) override;
     void BeginPieces() override { BeginLine(); }
@@ -62,8 +77,13 @@ private:
     void SetBlanks(std::string_view blanks);
     void DecodePairs(const char* p, std::size_t pairs);
 
+    [[noreturn]] void ThrowBelowBase() const;
+
     TRomImage& image_;
     std::int64_t currentAddr_ = 0;
+    std::int64_t offset_ = 0; // upper_ - base_, added to every address field
+    std::int64_t upper_ = 0;
+    std::int64_t base_ = 0;
 
     enum class TPhase { Header, Data, Skip };
     TPhase phase_ = TPhase::Header;
@@ -76,5 +96,25 @@ private:
     std::uint64_t blanks_ = 0;
     char blankHead_[4] = {}; // the run's first blanks and tabs, for the error text
 };
+
+// The record rules a build flow adds to the lenient reading.
+
+// What keeps line from being a well-formed record (start code, byte count
+// matching the line, hexadecimal digits, a known type with its data size, a
+// checksum that adds up), or an empty text when nothing does. Blanks and tabs
+// at the end are not part of the record.
+std::string RecordProblem(std::string_view line);
+
+// The head of a line, positions 1-9, is that of an extended segment (02) or
+// extended linear (04) address record.
+inline bool IsExtendedAddressRecord(std::string_view head)
+{
+    return head.size() >= 9 && head[7] == '0' && (head[8] == '2' || head[8] == '4');
+}
+
+// The upper address bits such a record sets: positions 10-13 shifted by 4
+// (02) or 16 (04). Digits that are missing or not hexadecimal throw the
+// conversion error on "$" and those positions.
+std::int64_t ExtendedAddressOf(std::string_view line);
 
 } // namespace romwright

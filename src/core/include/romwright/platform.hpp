@@ -19,6 +19,10 @@ std::string SystemErrorText(int code);
 // Something exists at path and it is not a directory.
 bool FileExists(const std::string& path);
 
+// The size in bytes of the regular file at path (links followed), or -1 when
+// there is none.
+std::int64_t RegularFileSize(const std::string& path);
+
 // Both paths exist and name the same file (links followed).
 bool SameFile(const std::string& a, const std::string& b);
 

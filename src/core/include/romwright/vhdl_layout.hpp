@@ -28,6 +28,8 @@ public:
     void WriteTo(const TWriteChunk& write) const;
     void WriteTo(const TWriteChunk& write, std::span<char> buffer) const;
     std::string Text() const;
+    // The size of that text in bytes, without formatting it.
+    std::size_t Size() const;
 
 private:
     struct TSegment {
@@ -38,7 +40,8 @@ private:
 };
 
 void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize);
-void AppendTail(TVhdlLines& lines, std::string_view entityName);
+// fill is the value of every address without a branch (when others).
+void AppendTail(TVhdlLines& lines, std::string_view entityName, int fill = 0);
 
 // True when name can stand as the entity name: a VHDL basic identifier that
 // is no reserved word and no name the description itself relies on.
