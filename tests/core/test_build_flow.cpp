@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include "hex_record.hpp"
 #include "romwright/build_flow.hpp"
@@ -243,8 +245,9 @@ TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
         options.Style = style;
         ASSERT_EQ(Run(hex, options).Outcome, TRunOutcome::Written);
         const std::string first = ReadFile(dir / "rom.vhd");
-        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
-        fs::last_write_time(dir / "rom.vhd", old);
+        fs::last_write_time(dir / "rom.vhd", fs::file_time_type::clock::now() - std::chrono::hours(24));
+        // As the file system keeps it: some round times to the second.
+        const auto old = fs::last_write_time(dir / "rom.vhd");
 
         const TRunResult again = Run(hex, options);
         EXPECT_EQ(again.Outcome, TRunOutcome::Written);
@@ -264,6 +267,7 @@ TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
     }
 }
 
+#ifndef _WIN32 // through a POSIX shell; tests/windows runs the options under Wine
 // romwright-cli's option words: values in decimal or 0x hexadecimal, and a
 // usage error naming the option for anything else.
 class CliOptions : public testing::Test {
@@ -327,5 +331,7 @@ TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
         EXPECT_FALSE(std::filesystem::exists(dir / "out.vhd"));
     }
 }
+
+#endif
 
 } // namespace

@@ -36,7 +36,7 @@ done
 wslash="Z:$W"
 wback="Z:${W//\//\\}"
 
-# size | Windows input | Windows output | Linux input | Linux output | how stderr is compared
+# options (--size first) | Windows input | Windows output | Linux input | Linux output | how stderr is compared
 rows=(
   "512|in.hex|rom.vhd|in.hex|rom.vhd|="
   "512|Grüße\\in.hex|日本/rom_a.vhd|Grüße/in.hex|日本/rom_a.vhd|="
@@ -56,19 +56,26 @@ rows=(
   "512|sub|sub/rom_h.vhd|sub|sub/rom_h.vhd|="
   "512|日本\\same.vhd|日本/same.vhd|日本/same.vhd|日本/same.vhd|="
   "1k|Grüße\\in.hex|rom.vhd|Grüße/in.hex|rom.vhd|="
+  "auto --style sync --fill 0xFF|日本\\データ.hex|日本/sync_a.vhd|日本/データ.hex|日本/sync_a.vhd|="
+  "256 --base 0x100 --extended --entity flow_rom|in.hex|sub/flow_b.vhd|in.hex|sub/flow_b.vhd|="
+  "512 --entity Grüße_rom|in.hex|sub/flow_e.vhd|in.hex|sub/flow_e.vhd|="
+  "auto --strict|日本\\データ.hex|sub/strict_c.vhd|日本/データ.hex|sub/strict_c.vhd|="
+  "--fill 300|in.hex|sub/usage_d.vhd|in.hex|sub/usage_d.vhd|="
 )
 
 n=0
 for row in "${rows[@]}"; do
   n=$((n + 1))
-  IFS='|' read -r size win_in win_out lin_in lin_out how <<<"$row"
+  IFS='|' read -r options win_in win_out lin_in lin_out how <<<"$row"
+  read -r -a options <<<"$options"
+  [[ "${options[0]}" == --* ]] || options=(--size "${options[@]}")
   case "$win_in" in @\\*) win_in="$wback${win_in#@}" ;; @*) win_in="$wslash${win_in#@}" ;; esac
   case "$win_out" in @\\*) win_out="$wback${win_out#@}" ;; @*) win_out="$wslash${win_out#@}" ;; esac
   lin_in="${lin_in/#@/$L}"
   lin_out="${lin_out/#@/$L}"
-  (cd "$L" && "$linux_cli" --size "$size" "$lin_in" "$lin_out" >"$work/l.out" 2>"$work/l.err")
+  (cd "$L" && "$linux_cli" "${options[@]}" "$lin_in" "$lin_out" >"$work/l.out" 2>"$work/l.err")
   lrc=$?
-  (cd "$W" && "$wine" "$exe" --size "$size" "$win_in" "$win_out" >"$work/w.out" 2>"$work/w.err")
+  (cd "$W" && "$wine" "$exe" "${options[@]}" "$win_in" "$win_out" >"$work/w.out" 2>"$work/w.err")
   wrc=$?
   what="row $n ($win_in -> $win_out)"
   if [ "$wrc" = 0 ]; then
