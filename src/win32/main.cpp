@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "romwright/common.hpp"
+#include "romwright/settings_path.hpp"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {

@@ -19,7 +19,7 @@
 
 #include "temp_dir.hpp"
 
-#include "romwright/common.hpp"
+#include "romwright/settings_path.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/ini_file.hpp"
 

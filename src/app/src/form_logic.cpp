@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "romwright/common.hpp"
+#include "romwright/settings_path.hpp"
 #include "romwright/conversion.hpp"
 #include "romwright/ini_file.hpp"
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -12,13 +10,6 @@
 
 #include "romwright/errors.hpp"
 #include "romwright/platform.hpp"
-
-#if defined(__unix__)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -254,91 +245,6 @@ std::string CutToMaxLength(std::string text)
     return text;
 }
 
-std::filesystem::path PathFromUtf8(const std::string& path);
-
-// The whole file in one buffer, sized from the file so that a big file is
-// never held twice while the buffer grows.
-std::optional<std::string> ReadWholeFile(const std::string& path)
-{
-    try {
-        TInputFile file(path);
-        std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(PathFromUtf8(path), ec);
-        std::string content;
-        content.resize(ec ? 16384 : static_cast<std::size_t>(size) + 1);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == content.size()) content.resize(content.size() * 2);
-            const std::size_t n = file.Read(content.data() + used, content.size() - used);
-            if (n == 0) break;
-            used += n;
-        }
-        content.resize(used);
-        return content;
-    } catch (const ERomwrightError&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
-// A settings file's bytes. A big one is mapped rather than read: filling
-// fresh memory costs several times what scanning it does. Every save
-// replaces the file by a rename and never truncates it in place, so a
-// mapping of the old file stays whole; a small file, the usual case, is read.
-class TIniText {
-public:
-    static std::shared_ptr<TIniText> Load(const std::string& path)
-    {
-        auto text = std::make_shared<TIniText>();
-#if defined(__unix__)
-        constexpr std::size_t MapFrom = 16 << 20;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<std::uintmax_t>(st.st_size) >= MapFrom) {
-            const auto size = static_cast<std::size_t>(st.st_size);
-            void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (map != MAP_FAILED) {
-                ::close(fd);
-                text->map_ = map;
-                text->view_ = {static_cast<const char*>(map), size};
-                return text;
-            }
-        }
-        if (fd >= 0) ::close(fd);
-#endif
-        auto read = ReadWholeFile(path);
-        if (!read) return nullptr;
-        text->copy_ = std::move(*read);
-        text->view_ = text->copy_;
-        return text;
-    }
-    TIniText() = default;
-    ~TIniText()
-    {
-#if defined(__unix__)
-        if (map_ != nullptr) ::munmap(map_, view_.size());
-#endif
-    }
-    TIniText(const TIniText&) = delete;
-    TIniText& operator=(const TIniText&) = delete;
-
-    std::string_view View() const { return view_; }
-
-private:
-    std::string copy_;
-    void* map_ = nullptr;
-    std::string_view view_;
-};
-
-namespace {
-
-std::filesystem::path PathFromUtf8(const std::string& path)
-{
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
 } // namespace
 
 std::optional<std::string> IniLookup(std::string_view content, std::string_view section,
@@ -496,10 +402,12 @@ std::optional<std::int32_t> IniStrToInt(std::string_view text)
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-const TIniText* TIniFile::Content() const
+// Every save replaces the file by a rename and never truncates it in place,
+// so a mapping of the old file stays whole.
+const TFileBytes* TIniFile::Content() const
 {
     if (!loaded_) {
-        content_ = TIniText::Load(fileName_);
+        content_ = TFileBytes::Load(fileName_);
         loaded_ = true;
     }
     return content_.get();
@@ -509,7 +417,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const
 {
     std::optional<std::string> value;
-    if (const TIniText* content = Content()) value = IniLookup(content->View(), section, key);
+    if (const TFileBytes* content = Content()) value = IniLookup(content->View(), section, key);
     return CutToMaxLength(value ? std::move(*value) : std::string(defaultValue));
 }
 
@@ -522,22 +430,20 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
 void TIniFile::WriteStrings(std::string_view section, std::span<const TIniPair> values)
 {
     const std::string failure = "Unable to write to " + fileName_;
-    const std::filesystem::path path = PathFromUtf8(fileName_);
     loaded_ = false;
     content_.reset();
 
-    std::shared_ptr<TIniText> text;
+    std::unique_ptr<TFileBytes> text;
     std::string_view content;
-    std::error_code ec;
-    const auto type = std::filesystem::status(path, ec).type();
-    if (type == std::filesystem::file_type::regular) {
-        text = TIniText::Load(fileName_);
+    const TPathKind kind = PathKind(fileName_);
+    if (kind == TPathKind::Regular) {
+        text = TFileBytes::Load(fileName_);
         if (!text) throw EIniFileException(failure);
         // The rename below would replace even a read-only file; refuse it as
         // the system's own profile writer does.
-        if (!std::ofstream(path, std::ios::binary | std::ios::app)) throw EIniFileException(failure);
+        if (!CanWriteExistingFile(fileName_)) throw EIniFileException(failure);
         content = text->View();
-    } else if (type != std::filesystem::file_type::not_found) {
+    } else if (kind != TPathKind::Missing) {
         throw EIniFileException(failure);
     }
 

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
 #include <string>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -12,6 +17,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include "romwright/errors.hpp"
 
@@ -237,6 +244,178 @@ bool SameFile(const std::string& a, const std::string& b)
            ::GetFileInformationByHandle(hb.Get(), &ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
+
+std::string FinalPathComponent(const std::string& path)
+{
+    const auto sep = path.find_last_of("\\/:");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+TPathKind PathKind(const std::string& path)
+{
+    const std::wstring wide = Widen(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD err = ::GetLastError();
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? TPathKind::Missing : TPathKind::Other;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return IsDirectory(attributes) ? TPathKind::Other : TPathKind::Regular;
+    // A link: what it names, or nothing when that is gone.
+    THandle handle(OpenForQuery(wide));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle.Valid()) {
+        const DWORD err = ::GetLastError();
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? TPathKind::Missing : TPathKind::Other;
+    }
+    if (!::GetFileInformationByHandle(handle.Get(), &info) || IsDirectory(info.dwFileAttributes))
+        return TPathKind::Other;
+    return ::GetFileType(handle.Get()) == FILE_TYPE_DISK ? TPathKind::Regular : TPathKind::Other;
+}
+
+namespace {
+
+// Read-only attributes and access rights both refuse a write, and only an
+// attempt sees the rights; opening for write changes nothing in the file.
+bool CanWriteExisting(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        return false;
+    const THandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return h.Valid();
+}
+
+std::filesystem::path FolderOf(const std::wstring& path)
+{
+    const auto folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::filesystem::path(L".") : folder;
+}
+
+// A file saved through a new file renamed over the old one needs a folder
+// that takes a new file: a probe is created there and deleted with its
+// handle.
+bool CanCreateFilesIn(const std::filesystem::path& folder)
+{
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring probe = (folder / (L"romwright-probe-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                              std::to_wstring(::GetTickCount() + attempt) + L".tmp"))
+                                       .wstring();
+        const HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(h);
+            return true;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CanWriteExistingFile(const std::string& path) { return CanWriteExisting(Widen(path)); }
+
+bool CanReplaceFile(const std::string& path)
+{
+    const std::wstring wide = Widen(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    } else if (!CanWriteExisting(wide)) {
+        return false;
+    }
+    return CanCreateFilesIn(FolderOf(wide));
+}
+
+void CreateFoldersFor(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(Widen(path)).parent_path();
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::exists(folder, ec)) return;
+    std::vector<std::filesystem::path> missing;
+    for (auto p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::CreateDirectoryW(it->c_str(), nullptr);
+}
+
+std::string ExecutablePath()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return Narrow(buffer);
+}
+
+TUserFolders UserFolders()
+{
+    TUserFolders folders;
+    PWSTR known = nullptr;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known)) && known)
+        folders.AppData = Narrow(known);
+    ::CoTaskMemFree(known);
+    if (folders.AppData.empty()) {
+        if (const wchar_t* env = ::_wgetenv(L"APPDATA")) folders.AppData = Narrow(env);
+    }
+    return folders;
+}
+
+std::string UserConfigFile(const TUserFolders& folders, const std::string& appFolder, const std::string& fileName)
+{
+    if (folders.AppData.empty()) return {};
+    std::string folder = folders.AppData;
+    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    return folder + appFolder + "\\" + fileName;
+}
+
+std::string WithoutExecutableSuffix(const std::string& exePath)
+{
+    // Four characters, not bytes: a UTF-8 character is never cut in half.
+    std::size_t end = exePath.size();
+    for (int dropped = 0; dropped < 4 && end > 0; ++dropped) {
+        do
+            --end;
+        while (end > 0 && (static_cast<unsigned char>(exePath[end]) & 0xC0) == 0x80);
+    }
+    return exePath.substr(0, end);
+}
+
+// Read, never mapped: a mapped file could not be replaced by the rename
+// that saves it.
+std::unique_ptr<TFileBytes> TFileBytes::Load(const std::string& path)
+{
+    auto bytes = std::make_unique<TFileBytes>();
+    try {
+        TInputFile file(path);
+        const std::int64_t size = RegularFileSize(path);
+        std::string& content = bytes->copy_;
+        content.resize(size < 0 ? 16384 : static_cast<std::size_t>(size) + 1);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == content.size()) content.resize(content.size() * 2);
+            const std::size_t n = file.Read(content.data() + used, content.size() - used);
+            if (n == 0) break;
+            used += n;
+        }
+        content.resize(used);
+    } catch (const ERomwrightError&) {
+        return nullptr;
+    }
+    bytes->view_ = bytes->copy_;
+    return bytes;
+}
+
+TFileBytes::~TFileBytes() = default;
 
 TInputFile::TInputFile(const std::string& path)
 {

@@ -97,7 +97,7 @@ void IniApplyEdits(std::string_view content, const std::vector<TIniEdit>& edits,
 // two's-complement pattern; nothing may follow the digits.
 std::optional<std::int32_t> IniStrToInt(std::string_view text);
 
-class TIniText; // the file's bytes, read or mapped
+class TFileBytes; // the file's bytes, read or mapped
 
 class TIniFile {
 public:
@@ -121,11 +121,11 @@ public:
 
 private:
     // The file as read by the first read, nullptr when it cannot be read.
-    const TIniText* Content() const;
+    const TFileBytes* Content() const;
 
     std::string fileName_;
     mutable bool loaded_ = false;
-    mutable std::shared_ptr<TIniText> content_;
+    mutable std::shared_ptr<TFileBytes> content_;
 };
 
 } // namespace romwright

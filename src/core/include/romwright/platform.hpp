@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,15 +29,70 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // The path text after the last separator: '/' here; on Windows also a
 // backslash or a colon, as build tools pass "build/rom.vhd" or "C:/x/rom.vhd".
-inline std::string FinalPathComponent(const std::string& path)
-{
-#ifdef _WIN32
-    const auto sep = path.find_last_of("\\/:");
-#else
-    const auto sep = path.find_last_of('/');
-#endif
-    return sep == std::string::npos ? path : path.substr(sep + 1);
-}
+std::string FinalPathComponent(const std::string& path);
+
+// What path names, links followed. A path that cannot be looked at for any
+// reason but its absence is Other.
+enum class TPathKind { Missing, Regular, Other };
+TPathKind PathKind(const std::string& path);
+
+// The existing file at path opens for writing (read-only attributes and access
+// rights both refuse it); the file is left unchanged.
+bool CanWriteExistingFile(const std::string& path);
+
+// A file can be saved at path through a new file renamed over it: the file is
+// absent or a regular file that can be written, and its folder (of the file a
+// link names) takes new files.
+bool CanReplaceFile(const std::string& path);
+
+// Creates the folders missing on the way to the file at path, private to the
+// user where the system has owners. A folder that cannot be made is left to
+// the write that follows, which reports it.
+void CreateFoldersFor(const std::string& path);
+
+// The running executable's path, or "" when the system cannot name it.
+std::string ExecutablePath();
+
+// Where the per-user configuration folder comes from. The running program
+// fills this from its environment; tests hand in their own.
+struct TUserFolders {
+    std::string XdgConfigHome; // $XDG_CONFIG_HOME; empty when unset
+    std::string Home;          // $HOME, or the user's home from the password database
+    std::string AppData;       // Windows: the roaming application-data folder
+};
+
+// The running user's folders.
+TUserFolders UserFolders();
+
+// The per-user configuration file fileName of the application appFolder, in
+// the system's way: $XDG_CONFIG_HOME/<appfolder>/ or ~/.config/<appfolder>/
+// (lower case), %APPDATA%\<AppFolder>\ on Windows; "" without such a folder.
+std::string UserConfigFile(const TUserFolders& folders, const std::string& appFolder, const std::string& fileName);
+
+// An executable's path less the suffix the system gives executables: on
+// Windows its last four characters (the ".exe"), counted in characters so a
+// UTF-8 one is never cut; elsewhere there is none.
+std::string WithoutExecutableSuffix(const std::string& exePath);
+
+// A file's bytes, read-only. A big one is mapped rather than read where the
+// system allows: filling fresh memory costs several times what scanning it
+// does. A mapping stays whole only while nobody truncates the file in place.
+class TFileBytes {
+public:
+    // Null when the file cannot be read.
+    static std::unique_ptr<TFileBytes> Load(const std::string& path);
+    TFileBytes() = default;
+    ~TFileBytes();
+    TFileBytes(const TFileBytes&) = delete;
+    TFileBytes& operator=(const TFileBytes&) = delete;
+
+    std::string_view View() const { return view_; }
+
+private:
+    std::string copy_;
+    void* map_ = nullptr;
+    std::string_view view_;
+};
 
 // Read-only input that refuses anything but a regular file, so a FIFO or a
 // device can never block or feed a run forever.

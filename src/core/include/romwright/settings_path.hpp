@@ -1,20 +1,14 @@
 #pragma once
 #include <string>
 
+#include "romwright/platform.hpp"
+
 namespace romwright {
 
 // The settings file beside an executable: on Windows the path less its last
 // four characters (the ".exe") plus ".ini"; elsewhere executables carry no
 // extension, so ".ini" is appended to the whole path.
 std::string IniFileNameForExe(const std::string& exePath);
-
-// Where the per-user settings folder comes from. The running program fills
-// this from its environment; tests hand in their own.
-struct TUserFolders {
-    std::string XdgConfigHome; // $XDG_CONFIG_HOME; empty when unset
-    std::string Home;          // $HOME, or the user's home from the password database
-    std::string AppData;       // Windows: the roaming application-data folder
-};
 
 // The settings file that is used: the one beside the executable when it can
 // be saved there (it exists and can be written, or it is absent and its folder

@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "romwright/common.hpp"
+#include "romwright/settings_path.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/ini_file.hpp"
 #include "temp_dir.hpp"
