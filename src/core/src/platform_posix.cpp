@@ -358,7 +358,8 @@ std::string FinalPathComponent(const std::string& path)
 TPathKind PathKind(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? TPathKind::Missing : TPathKind::Other;
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? TPathKind::Missing : TPathKind::Other;
     return S_ISREG(st.st_mode) ? TPathKind::Regular : TPathKind::Other;
 }
 

@@ -259,7 +259,8 @@ TPathKind PathKind(const std::string& path)
         const DWORD err = ::GetLastError();
         return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? TPathKind::Missing : TPathKind::Other;
     }
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return IsDirectory(attributes) ? TPathKind::Other : TPathKind::Regular;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return IsDirectory(attributes) ? TPathKind::Other : TPathKind::Regular;
     // A link: what it names, or nothing when that is gone.
     THandle handle(OpenForQuery(wide));
     BY_HANDLE_FILE_INFORMATION info{};
