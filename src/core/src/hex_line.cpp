@@ -205,6 +205,19 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::SetBlanks(std::string_view blanks)
 
 ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
 {
+#if defined(ROMWRIGHT_SSE2)
+    // Sixteen pairs at a time stay in registers from the characters to the
+    // image's compare; anything else takes the general steps below.
+    for (; pairs >= 16; pairs -= 16, p += 32) {
+        __m128i ok0, ok1;
+        const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ok0);
+        const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), ok1);
+        if (_mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) break;
+        if (currentAddr_ < 0) [[unlikely]] ThrowBelowBase();
+        image_.Put16(currentAddr_, _mm_packus_epi16(Pairs(n0), Pairs(n1)));
+        currentAddr_ += 16;
+    }
+#endif
     unsigned char bytes[64];
     while (pairs > 0) {
         const std::size_t n = std::min<std::size_t>(pairs, sizeof bytes);

@@ -32,6 +32,29 @@ public:
         PutNew(first, bytes, count);
     }
 
+#if defined(ROMWRIGHT_SSE2)
+    // Put for sixteen bytes held in a register: compared in place when the
+    // cells hold them already, the common case of repeated images.
+    void Put16(std::int64_t first, __m128i bytes)
+    {
+        if (first >= 0 && first + 16 <= static_cast<std::int64_t>(values_.size())) {
+            const std::int16_t* const cells = values_.data() + first;
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i lo = _mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)));
+            const __m128i hi = _mm_cmpeq_epi16(_mm_unpackhi_epi8(bytes, zero),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 8)));
+            if (_mm_movemask_epi8(_mm_and_si128(lo, hi)) == 0xFFFF) {
+                if (first + 15 > maxAddr_) maxAddr_ = first + 15;
+                return;
+            }
+        }
+        unsigned char held[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(held), bytes);
+        PutNew(first, held, 16);
+    }
+#endif
+
     // The highest address put so far, 0 before any.
     std::int64_t MaxAddr() const { return maxAddr_; }
 
