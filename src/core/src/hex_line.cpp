@@ -12,10 +12,13 @@
 
 #if defined(__GNUC__)
 #define ROMWRIGHT_HOT_INLINE [[gnu::always_inline]] inline
+#define ROMWRIGHT_NOINLINE [[gnu::noinline]]
 #elif defined(_MSC_VER)
 #define ROMWRIGHT_HOT_INLINE __forceinline
+#define ROMWRIGHT_NOINLINE __declspec(noinline)
 #else
 #define ROMWRIGHT_HOT_INLINE inline
+#define ROMWRIGHT_NOINLINE
 #endif
 
 namespace romwright {
@@ -205,6 +208,19 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::SetBlanks(std::string_view blanks)
 
 ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pairs)
 {
+#if defined(ROMWRIGHT_SSE2)
+    // Sixteen pairs at a time stay in registers from the characters to the
+    // image's compare; anything else takes the general steps below.
+    for (; pairs >= 16; pairs -= 16, p += 32) {
+        __m128i ok0, ok1;
+        const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ok0);
+        const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), ok1);
+        if (_mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) break;
+        if (currentAddr_ < 0) [[unlikely]] ThrowBelowBase();
+        image_.Put16(currentAddr_, _mm_packus_epi16(Pairs(n0), Pairs(n1)));
+        currentAddr_ += 16;
+    }
+#endif
     unsigned char bytes[64];
     while (pairs > 0) {
         const std::size_t n = std::min<std::size_t>(pairs, sizeof bytes);
@@ -263,14 +279,49 @@ ROMWRIGHT_HOT_INLINE int THexDecoder::ParseWhole(std::string_view line)
     return EndLine();
 }
 
-int THexDecoder::ParseHexLine(std::string_view line)
+// The commonest line of all, a data record of sixteen bytes with nothing
+// after its checksum, decoded in registers from start to end; false, with
+// nothing changed, for any other line or one that fails, which the general
+// steps then take (and fail the same way).
+ROMWRIGHT_HOT_INLINE bool THexDecoder::SixteenByteRecord(std::string_view line)
+{
+#if defined(ROMWRIGHT_SSE2)
+    if (line.size() != 43 || line[7] != '0' || line[8] != '0' || IsBlank(line[42])) return false;
+    const char* const p = line.data();
+    const unsigned a3 = HexOf(p[3]), a2 = HexOf(p[4]), a1 = HexOf(p[5]), a0 = HexOf(p[6]);
+    if ((a3 | a2 | a1 | a0) > 15) return false;
+    const std::int64_t addr = offset_ + (a3 << 12 | a2 << 8 | a1 << 4 | a0);
+    __m128i ok0, ok1;
+    const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 9)), ok0);
+    const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 25)), ok1);
+    if (addr < 0 || _mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) return false;
+    BeginLine();
+    phase_ = TPhase::Data;
+    currentAddr_ = addr;
+    image_.Put16(addr, _mm_packus_epi16(Pairs(n0), Pairs(n1)));
+    currentAddr_ = addr + 16;
+    return true;
+#else
+    (void)line;
+    return false;
+#endif
+}
+
+// Out of line, so that the registers it needs are not saved for the lines
+// that never reach it.
+ROMWRIGHT_NOINLINE int THexDecoder::ParseGeneral(std::string_view line)
 {
     return ParseWhole(line);
 }
 
+int THexDecoder::ParseHexLine(std::string_view line)
+{
+    return SixteenByteRecord(line) ? 0 : ParseGeneral(line);
+}
+
 void THexDecoder::Line(std::string_view line)
 {
-    ParseWhole(line);
+    if (!SixteenByteRecord(line)) ParseGeneral(line);
 }
 
 namespace {

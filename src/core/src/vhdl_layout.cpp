@@ -233,11 +233,20 @@ std::size_t TVhdlLines::Size() const
         if (!segment.Image) continue;
         const std::int16_t* const values = segment.Image->Values().data();
         for (const TRomImage::TRun& run : segment.Image->Runs()) {
-            for (std::uint32_t addr = run.First; addr < run.First + run.Count; ++addr) {
-                std::size_t digits = 1;
-                for (std::uint32_t rest = addr; rest >= 10; rest /= 10) ++digits;
-                size += FixedPart + digits + ByteTexts.length[static_cast<unsigned>(values[addr])];
+            const std::uint64_t end = std::uint64_t{run.First} + run.Count;
+            // The addresses' digits by stretches of one width, not one by one.
+            std::uint64_t from = run.First, width = 1, top = 10;
+            while (top <= from) {
+                ++width;
+                top *= 10;
             }
+            for (; from < end; ++width, top *= 10) {
+                const std::uint64_t to = std::min(end, top);
+                size += (to - from) * (FixedPart + width);
+                from = to;
+            }
+            for (std::uint32_t addr = run.First; addr < end; ++addr)
+                size += ByteTexts.length[static_cast<unsigned>(values[addr])];
         }
     }
     return size;

@@ -68,7 +68,9 @@ public:
     bool SkipsRest() const override { return phase_ == TPhase::Skip; }
 
 private:
+    bool SixteenByteRecord(std::string_view line);
     int ParseWhole(std::string_view line);
+    int ParseGeneral(std::string_view line);
     void Feed(std::string_view piece, bool whole);
     void StartRecord(const char* head);
     void FeedData(std::string_view piece, bool whole);

@@ -32,6 +32,37 @@ public:
         PutNew(first, bytes, count);
     }
 
+#if defined(ROMWRIGHT_SSE2)
+    // Put for sixteen bytes held in a register: compared in place when the
+    // cells hold them already, the common case of repeated images.
+    void Put16(std::int64_t first, __m128i bytes)
+    {
+        if (first >= 0 && first + 16 <= static_cast<std::int64_t>(values_.size())) {
+            auto* const cells = reinterpret_cast<__m128i*>(values_.data() + first);
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+            const __m128i had0 = _mm_loadu_si128(cells), had1 = _mm_loadu_si128(cells + 1);
+            const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(lo, had0), _mm_cmpeq_epi16(hi, had1));
+            // An empty cell is -1 and a byte never has all bits set.
+            const __m128i empty = _mm_cmpeq_epi16(_mm_and_si128(had0, had1), _mm_set1_epi16(-1));
+            if (_mm_movemask_epi8(same) == 0xFFFF) {
+                if (first + 15 > maxAddr_) maxAddr_ = first + 15;
+                return;
+            }
+            if (_mm_movemask_epi8(empty) == 0xFFFF) {
+                _mm_storeu_si128(cells, lo);
+                _mm_storeu_si128(cells + 1, hi);
+                if (first + 15 > maxAddr_) maxAddr_ = first + 15;
+                AddRun(static_cast<std::uint32_t>(first), 16);
+                return;
+            }
+        }
+        unsigned char held[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(held), bytes);
+        PutNew(first, held, 16);
+    }
+#endif
+
     // The highest address put so far, 0 before any.
     std::int64_t MaxAddr() const { return maxAddr_; }
 
