@@ -415,7 +415,8 @@ TEST_F(IniFileTest, WriteStringsSavesEveryKeyOrNone)
 {
     const TIniPair keys[] = {{"HexFileName", "in.hex"}, {"VHDLFileName", "out.vhd"}, {"MemorySize", "3"}};
     for (const char* before : {"", "[Layout]\nMemorySize=0\n", "[Other]\r\nx=1", "[layout]\nhexfilename = a \n; end\n\n",
-                               "[Layout]\nA=1\n[Layout]\nVHDLFileName=b\n", "\n\n \r\n[Layout]\nMemorySize=1"}) {
+                               "[Layout]\nA=1\n[Layout]\nVHDLFileName=b\n", "\n\n \r\n[Layout]\nMemorySize=1",
+                               "[Layout]\r\nMemorySize=1\r"}) {
         std::string expected = before;
         for (const auto& [key, value] : keys) expected = IniReplace(expected, "Layout", key, value);
         if (*before != '\0') WriteFile(path, before);

@@ -304,7 +304,10 @@ std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view s
     }
     if (!added.empty()) {
         if (last) {
-            edits.push_back({last->next, last->next, (last->terminated ? "" : eol) + added});
+            // An unterminated last line that ends in a CR has begun its line
+            // end; finishing it keeps one write and several in turn alike.
+            const bool crPending = !last->terminated && last->end < last->next;
+            edits.push_back({last->next, last->next, (last->terminated ? "" : crPending ? "\n" : eol) + added});
         } else {
             std::string text;
             if (!content.empty()) {
