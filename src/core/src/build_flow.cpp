@@ -16,6 +16,7 @@
 #include "romwright/vhdl_layout.hpp"
 #include "romwright/vhdl_sync.hpp"
 #include "build_flow_tuning.hpp"
+#include "run_texts.hpp"
 
 namespace romwright {
 
@@ -135,7 +136,6 @@ bool FileHolds(const std::string& path, std::size_t size,
     }
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 } // namespace
 
@@ -150,18 +150,16 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
 {
     if (!FileExists(inputPath))
         return {TRunOutcome::MissingInput,
-                "The file " + Quoted(inputPath) + " not exists. Select the valid file name, please."};
+                detail::MissingInputText(inputPath)};
 
     const bool sync = options.Style == TVhdlStyle::Sync;
     const std::string entityName = options.EntityName ? *options.EntityName : ExtractEntityName(outputPath);
     if (!(sync ? IsValidSyncEntityName(entityName) : IsValidEntityName(entityName)))
         return {TRunOutcome::BadEntityName,
-                "Entity name " + Quoted(entityName) + " is not a valid VHDL identifier. " +
-                    (options.EntityName ? "Choose another entity name." : "Choose another output file name.")};
+                detail::BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name")};
 
     if (SameFile(inputPath, outputPath))
-        return {TRunOutcome::Error, "The output file " + Quoted(outputPath) +
-                                        " is the input file. Choose another output file name"};
+        return {TRunOutcome::Error, detail::OutputIsInputText(outputPath)};
 
     try {
         TInputFile input(inputPath);
@@ -191,9 +189,7 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
             }
         }
         if (image.MaxAddr() > size.MemorySizeBytes - 1)
-            return {TRunOutcome::TooSmall, "Memory size " + std::to_string(size.MemorySizeBytes) +
-                                               " bytes is too small. Max addr is " +
-                                               std::to_string(image.MaxAddr()) + "."};
+            return {TRunOutcome::TooSmall, detail::TooSmallText(size.MemorySizeBytes, image.MaxAddr())};
 
         TVhdlLines vhdlLines;
         std::function<void(const TWriteChunk&)> produce;
@@ -211,14 +207,12 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
             textSize = vhdlLines.Size();
         }
         if (!FileHolds(outputPath, textSize, produce))
-            WriteFileAtomically(outputPath, produce, "Cannot create file " + Quoted(outputPath),
-                                "Stream write error", TDurability::Renamed);
+            WriteFileAtomically(outputPath, produce, detail::CannotCreateText(outputPath),
+                                detail::StreamWriteErrorText, TDurability::Renamed);
 
-        return {TRunOutcome::Written, "Done! Max used addr is " + std::to_string(image.MaxAddr()) +
-                                          " (dec), memory size is " + std::to_string(size.MemorySizeBytes) +
-                                          " bytes."};
+        return {TRunOutcome::Written, detail::DoneText(image.MaxAddr(), size.MemorySizeBytes)};
     } catch (const std::bad_alloc&) {
-        return {TRunOutcome::Error, "Out of memory"};
+        return {TRunOutcome::Error, detail::OutOfMemoryText};
     } catch (const std::exception& e) {
         return {TRunOutcome::Error, e.what()};
     }

@@ -11,6 +11,7 @@
 #include "romwright/rom_image.hpp"
 #include "romwright/vhdl_layout.hpp"
 #include "run_tuning.hpp"
+#include "run_texts.hpp"
 
 namespace romwright {
 
@@ -25,7 +26,6 @@ void DecodeInput(TInputFile& input, const std::string& path, TRomImage& image, s
               path, decoder);
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 } // namespace
 
@@ -78,16 +78,14 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
 {
     if (!FileExists(inputPath))
         return {TRunOutcome::MissingInput,
-                "The file " + Quoted(inputPath) + " not exists. Select the valid file name, please."};
+                detail::MissingInputText(inputPath)};
 
     const std::string entityName = ExtractEntityName(outputPath);
     if (!IsValidEntityName(entityName))
-        return {TRunOutcome::BadEntityName, "Entity name " + Quoted(entityName) +
-                                                " is not a valid VHDL identifier. Choose another output file name."};
+        return {TRunOutcome::BadEntityName, detail::BadEntityNameText(entityName, "output file name")};
 
     if (SameFile(inputPath, outputPath))
-        return {TRunOutcome::Error, "The output file " + Quoted(outputPath) +
-                                        " is the input file. Choose another output file name"};
+        return {TRunOutcome::Error, detail::OutputIsInputText(outputPath)};
 
     try {
         if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
@@ -101,21 +99,17 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
         DecodeInput(input, inputPath, image, tuning.ReadBlock);
 
         if (image.MaxAddr() > size.MemorySizeBytes - 1)
-            return {TRunOutcome::TooSmall, "Memory size " + std::to_string(size.MemorySizeBytes) +
-                                               " bytes is too small. Max addr is " +
-                                               std::to_string(image.MaxAddr()) + "."};
+            return {TRunOutcome::TooSmall, detail::TooSmallText(size.MemorySizeBytes, image.MaxAddr())};
 
         vhdlLines.AddBranches(image);
         AppendTail(vhdlLines, entityName);
         WriteFileAtomically(
             outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write); },
-            "Cannot create file " + Quoted(outputPath), "Stream write error", TDurability::Renamed);
+            detail::CannotCreateText(outputPath), detail::StreamWriteErrorText, TDurability::Renamed);
 
-        return {TRunOutcome::Written, "Done! Max used addr is " + std::to_string(image.MaxAddr()) +
-                                          " (dec), memory size is " + std::to_string(size.MemorySizeBytes) +
-                                          " bytes."};
+        return {TRunOutcome::Written, detail::DoneText(image.MaxAddr(), size.MemorySizeBytes)};
     } catch (const std::bad_alloc&) {
-        return {TRunOutcome::Error, "Out of memory"};
+        return {TRunOutcome::Error, detail::OutOfMemoryText};
     } catch (const std::exception& e) {
         return {TRunOutcome::Error, e.what()};
     }

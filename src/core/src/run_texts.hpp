@@ -1,0 +1,43 @@
+#pragma once
+// The texts a conversion run shows, for every kind of run.
+#include <cstdint>
+#include <string>
+
+namespace romwright::detail {
+
+inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+inline std::string MissingInputText(const std::string& inputPath)
+{
+    return "The file " + Quoted(inputPath) + " not exists. Select the valid file name, please.";
+}
+
+// what: the name to choose again, "output file name" or "entity name".
+inline std::string BadEntityNameText(const std::string& entityName, const char* what)
+{
+    return "Entity name " + Quoted(entityName) + " is not a valid VHDL identifier. Choose another " + what + ".";
+}
+
+inline std::string OutputIsInputText(const std::string& outputPath)
+{
+    return "The output file " + Quoted(outputPath) + " is the input file. Choose another output file name";
+}
+
+inline std::string TooSmallText(int memorySizeBytes, std::int64_t maxAddr)
+{
+    return "Memory size " + std::to_string(memorySizeBytes) + " bytes is too small. Max addr is " +
+           std::to_string(maxAddr) + ".";
+}
+
+inline std::string DoneText(std::int64_t maxAddr, int memorySizeBytes)
+{
+    return "Done! Max used addr is " + std::to_string(maxAddr) + " (dec), memory size is " +
+           std::to_string(memorySizeBytes) + " bytes.";
+}
+
+inline std::string CannotCreateText(const std::string& outputPath) { return "Cannot create file " + Quoted(outputPath); }
+
+inline constexpr char StreamWriteErrorText[] = "Stream write error";
+inline constexpr char OutOfMemoryText[] = "Out of memory";
+
+} // namespace romwright::detail
