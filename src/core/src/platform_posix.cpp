@@ -451,32 +451,6 @@ std::string UserConfigFile(const TUserFolders& folders, const std::string& appFo
 
 std::string WithoutExecutableSuffix(const std::string& exePath) { return exePath; }
 
-namespace {
-
-// The whole file in one buffer, sized from the file so that a big file is
-// never held twice while the buffer grows.
-bool ReadWholeFile(const std::string& path, std::string& content)
-{
-    try {
-        TInputFile file(path);
-        const std::int64_t size = RegularFileSize(path);
-        content.resize(size < 0 ? 16384 : static_cast<std::size_t>(size) + 1);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == content.size()) content.resize(content.size() * 2);
-            const std::size_t n = file.Read(content.data() + used, content.size() - used);
-            if (n == 0) break;
-            used += n;
-        }
-        content.resize(used);
-        return true;
-    } catch (const ERomwrightError&) {
-        return false;
-    }
-}
-
-} // namespace
-
 std::unique_ptr<TFileBytes> TFileBytes::Load(const std::string& path)
 {
     auto bytes = std::make_unique<TFileBytes>();

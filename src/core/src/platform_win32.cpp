@@ -396,22 +396,7 @@ std::string WithoutExecutableSuffix(const std::string& exePath)
 std::unique_ptr<TFileBytes> TFileBytes::Load(const std::string& path)
 {
     auto bytes = std::make_unique<TFileBytes>();
-    try {
-        TInputFile file(path);
-        const std::int64_t size = RegularFileSize(path);
-        std::string& content = bytes->copy_;
-        content.resize(size < 0 ? 16384 : static_cast<std::size_t>(size) + 1);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == content.size()) content.resize(content.size() * 2);
-            const std::size_t n = file.Read(content.data() + used, content.size() - used);
-            if (n == 0) break;
-            used += n;
-        }
-        content.resize(used);
-    } catch (const ERomwrightError&) {
-        return nullptr;
-    }
+    if (!ReadWholeFile(path, bytes->copy_)) return nullptr;
     bytes->view_ = bytes->copy_;
     return bytes;
 }

@@ -111,6 +111,12 @@ private:
     std::intptr_t handle_ = -1;
 };
 
+// The whole regular file at path in content, in one buffer sized from the
+// file so that a big file is never held twice while the buffer grows; false
+// when it cannot be opened or read. Built on TInputFile alone, so one body
+// serves every system.
+bool ReadWholeFile(const std::string& path, std::string& content);
+
 // Replaces path through a temporary file in the same folder, renamed over it
 // once complete, so a failure never leaves a partial or damaged file.
 //

@@ -1,0 +1,27 @@
+// The platform layer's parts that need nothing but its own primitives.
+#include "romwright/errors.hpp"
+#include "romwright/platform.hpp"
+
+namespace romwright {
+
+bool ReadWholeFile(const std::string& path, std::string& content)
+{
+    try {
+        TInputFile file(path);
+        const std::int64_t size = RegularFileSize(path);
+        content.resize(size < 0 ? 16384 : static_cast<std::size_t>(size) + 1);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == content.size()) content.resize(content.size() * 2);
+            const std::size_t n = file.Read(content.data() + used, content.size() - used);
+            if (n == 0) break;
+            used += n;
+        }
+        content.resize(used);
+        return true;
+    } catch (const ERomwrightError&) {
+        return false;
+    }
+}
+
+} // namespace romwright
