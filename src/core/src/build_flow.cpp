@@ -16,6 +16,7 @@
 #include "romwright/vhdl_layout.hpp"
 #include "romwright/vhdl_sync.hpp"
 #include "build_flow_tuning.hpp"
+#include "run_buffer.hpp"
 #include "run_texts.hpp"
 
 namespace romwright {
@@ -166,15 +167,15 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
         const TMemorySize largest = MemorySizeFromIndex(8);
         const TMemorySize chosen = MemorySizeFromIndex(options.MemorySizeIndex);
         TRomImage image(options.AutoSize ? largest.MemorySizeBytes : chosen.MemorySizeBytes);
+        const detail::TRunBuffer buffer(readBlock);
         {
             THexDecoder decoder(image);
             decoder.SetBase(options.Base);
             TFlowReader reader(decoder, options.Strict, options.Extended);
-            const auto block = std::make_unique_for_overwrite<char[]>(readBlock);
             // The lenient reading needs no step between reader and engine.
             TLineSink& sink = options.Strict || options.Extended ? static_cast<TLineSink&>(reader) : decoder;
             ReadLines([&input](char* buffer, std::size_t size) { return input.Read(buffer, size); },
-                      {block.get(), readBlock}, inputPath, sink);
+                      buffer.ReadBlock(), inputPath, sink);
         }
 
         TMemorySize size = chosen;
@@ -196,14 +197,14 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
         std::size_t textSize = 0;
         if (sync) {
             produce = [&](const TWriteChunk& write) {
-                WriteSyncVhdl(image, entityName, size.AddrSize, options.Fill, write);
+                WriteSyncVhdl(image, entityName, size.AddrSize, options.Fill, write, buffer.WriteBuffer());
             };
             textSize = SyncVhdlSize(entityName, size.AddrSize);
         } else {
             AppendHead(vhdlLines, entityName, size.AddrSize);
             vhdlLines.AddBranches(image);
             AppendTail(vhdlLines, entityName, options.Fill);
-            produce = [&](const TWriteChunk& write) { vhdlLines.WriteTo(write); };
+            produce = [&](const TWriteChunk& write) { vhdlLines.WriteTo(write, buffer.WriteBuffer()); };
             textSize = vhdlLines.Size();
         }
         if (!FileHolds(outputPath, textSize, produce))

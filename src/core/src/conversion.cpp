@@ -1,7 +1,7 @@
 #include "romwright/conversion.hpp"
 
 #include <exception>
-#include <memory>
+#include <span>
 #include <string>
 
 #include "romwright/errors.hpp"
@@ -10,6 +10,7 @@
 #include "romwright/platform.hpp"
 #include "romwright/rom_image.hpp"
 #include "romwright/vhdl_layout.hpp"
+#include "run_buffer.hpp"
 #include "run_tuning.hpp"
 #include "run_texts.hpp"
 
@@ -18,12 +19,10 @@ namespace romwright {
 namespace {
 
 // Every line of the input through the decoder into the image.
-void DecodeInput(TInputFile& input, const std::string& path, TRomImage& image, std::size_t blockSize)
+void DecodeInput(TInputFile& input, const std::string& path, TRomImage& image, std::span<char> block)
 {
     THexDecoder decoder(image);
-    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
-    ReadLines([&input](char* buffer, std::size_t size) { return input.Read(buffer, size); }, {block.get(), blockSize},
-              path, decoder);
+    ReadLines([&input](char* buffer, std::size_t size) { return input.Read(buffer, size); }, block, path, decoder);
 }
 
 
@@ -96,7 +95,8 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
         AppendHead(vhdlLines, entityName, size.AddrSize);
 
         TRomImage image(size.MemorySizeBytes);
-        DecodeInput(input, inputPath, image, tuning.ReadBlock);
+        const detail::TRunBuffer buffer(tuning.ReadBlock);
+        DecodeInput(input, inputPath, image, buffer.ReadBlock());
 
         if (image.MaxAddr() > size.MemorySizeBytes - 1)
             return {TRunOutcome::TooSmall, detail::TooSmallText(size.MemorySizeBytes, image.MaxAddr())};
@@ -104,7 +104,7 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
         vhdlLines.AddBranches(image);
         AppendTail(vhdlLines, entityName);
         WriteFileAtomically(
-            outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write); },
+            outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write, buffer.WriteBuffer()); },
             detail::CannotCreateText(outputPath), detail::StreamWriteErrorText, TDurability::Renamed);
 
         return {TRunOutcome::Written, detail::DoneText(image.MaxAddr(), size.MemorySizeBytes)};

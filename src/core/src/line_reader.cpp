@@ -1,5 +1,6 @@
 #include "romwright/line_reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -151,7 +152,13 @@ public:
                 if (firstCR_) firstCR_ -= begin_;
                 begin_ = 0;
             }
-            const std::size_t n = read_(buf_ + have_, cap_ - have_);
+            // Reads go to the block's first ReadWindow bytes and only a
+            // longer line takes more, growing by doubling: a fresh page
+            // costs more than a read call, so a large block costs nothing
+            // for the lines that fit in the window.
+            const std::size_t room = cap_ - have_;
+            const std::size_t want = have_ < ReadWindow ? ReadWindow - have_ : have_;
+            const std::size_t n = read_(buf_ + have_, std::min(room, want));
             if (n == 0) eof_ = true;
             have_ += n;
         }

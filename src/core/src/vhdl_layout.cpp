@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "page_writer.hpp"
+
 namespace romwright {
 
 namespace {
@@ -150,71 +152,66 @@ void TVhdlLines::WriteTo(const TWriteChunk& write) const
 
 void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
 {
-    // Every piece but the last fills the buffer, so a page-sized buffer
-    // writes whole pages at page-aligned offsets: the page cache then takes
-    // the text in large folios, and writing and replacing the file cost the
-    // kernel a third less.
     // A branch line is put together from fixed-size copies that may reach
-    // past its end, into room the flush test leaves free; near the end of
-    // the buffer a line is made in a room of its own and then split.
+    // past its end, into room the writer is asked to leave free; near the end
+    // of the buffer a line is made in a room of its own and then put.
     constexpr char when[16] = "      when     ";  // 11 used
     constexpr char arrow[16] = " => MemData <= "; // 15 used
     constexpr std::size_t LongestBranch = 64;
-    if (buffer.size() < LongestBranch) throw std::invalid_argument("write buffer too small");
-    char* const begin = buffer.data();
-    char* const end = begin + buffer.size();
-    char* p = begin;
-    const auto put = [&](const char* text, std::size_t size) {
-        while (size > 0) {
-            const std::size_t n = std::min(size, static_cast<std::size_t>(end - p));
-            p = std::copy_n(text, n, p);
-            text += n;
-            size -= n;
-            if (p == end) {
-                write(std::string_view(begin, buffer.size()));
-                p = begin;
-            }
-        }
-    };
+    detail::TPageWriter out(buffer, write, LongestBranch);
     char room[LongestBranch];
     for (const TSegment& segment : segments_) {
-        put(segment.Fixed.data(), segment.Fixed.size());
+        out.Put(segment.Fixed);
         if (!segment.Image) continue;
         const std::int16_t* const values = segment.Image->Values().data();
         for (const TRomImage::TRun& run : segment.Image->Runs()) {
-            // The address text is counted up digit by digit along the run.
+            // The address text is counted up along the run in a register,
+            // its first digit in the low byte: a byte stored and then read
+            // as part of a word would stall every line.
             char digits[8] = {};
             std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 8, run.First).ptr - digits);
+            std::uint64_t text = 0;
+            for (std::size_t k = 0; k < length; ++k) text |= std::uint64_t{static_cast<unsigned char>(digits[k])} << (8 * k);
             for (std::uint32_t addr = run.First;;) {
-                const bool roomy = end - p >= static_cast<std::ptrdiff_t>(LongestBranch);
-                char* const line = roomy ? p : room;
+                char* const inPlace = out.Room(LongestBranch);
+                char* const line = inPlace ? inPlace : room;
                 char* q = line;
                 const auto value = static_cast<unsigned>(values[addr]);
                 std::memcpy(q, when, 16);
                 q += 11;
-                std::memcpy(q, digits, 8);
+                std::memcpy(q, &text, 8);
                 q += length;
                 std::memcpy(q, arrow, 16);
                 q += 15;
                 std::memcpy(q, &ByteTexts.text[value * 8], 8);
                 q += ByteTexts.length[value];
-                if (roomy)
-                    p = q;
+                if (inPlace)
+                    out.Advance(q);
                 else
-                    put(room, static_cast<std::size_t>(q - room));
+                    out.Put(room, static_cast<std::size_t>(q - room));
                 if (++addr == run.First + run.Count) break;
+                const unsigned shift = static_cast<unsigned>(8 * (length - 1));
+                if (((text >> shift) & 0xFF) != '9') {
+                    text += std::uint64_t{1} << shift;
+                    continue;
+                }
+                // A carry: nines become zeros, the digit before them grows.
                 std::size_t k = length;
-                while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+                while (k > 0 && ((text >> (8 * (k - 1))) & 0xFF) == '9') {
+                    --k;
+                    text -= std::uint64_t{'9' - '0'} << (8 * k);
+                }
                 if (k > 0) {
-                    ++digits[k - 1];
+                    text += std::uint64_t{1} << (8 * (k - 1));
                 } else {
-                    digits[0] = '1'; // 99 -> 100: the rest are zeros already
-                    digits[length++] = '0';
+                    // 99 -> 100: a one in front, the zeros move up a place.
+                    text = (text << 8) | '1';
+                    ++length;
                 }
             }
         }
     }
-    if (p != begin) write(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+    out.Finish();
 }
 
 std::string TVhdlLines::Text() const

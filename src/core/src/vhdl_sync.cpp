@@ -6,6 +6,7 @@
 #include <string>
 
 #include "romwright/vhdl_layout.hpp"
+#include "page_writer.hpp"
 
 namespace romwright {
 
@@ -89,24 +90,15 @@ std::string Tail(std::string_view entityName)
 void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addrSize, int fill,
                    const TWriteChunk& write)
 {
-    // Whole 32 KiB pieces to the writer, as the case form does.
     char buffer[32 * 1024];
-    char* const end = buffer + sizeof buffer;
-    char* p = buffer;
-    const auto put = [&](const char* text, std::size_t size) {
-        while (size > 0) {
-            const std::size_t n = std::min(size, static_cast<std::size_t>(end - p));
-            p = std::copy_n(text, n, p);
-            text += n;
-            size -= n;
-            if (p == end) {
-                write(std::string_view(buffer, sizeof buffer));
-                p = buffer;
-            }
-        }
-    };
-    const std::string head = Head(entityName, addrSize);
-    put(head.data(), head.size());
+    WriteSyncVhdl(image, entityName, addrSize, fill, write, buffer);
+}
+
+void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addrSize, int fill,
+                   const TWriteChunk& write, std::span<char> buffer)
+{
+    detail::TPageWriter out(buffer, write, 0);
+    out.Put(Head(entityName, addrSize));
 
     // "        x\"HH\", ... x\"HH\", -- AAAA" for sixteen addresses a line; the
     // last entry of all has a blank in place of its comma.
@@ -128,12 +120,11 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
         for (int shift = 12; shift >= 0; shift -= 4) *q++ = Digits[(first >> shift) & 0xF];
         *q++ = '\r';
         *q++ = '\n';
-        put(line, LineSize);
+        out.Put(line, LineSize);
     }
 
-    const std::string tail = Tail(entityName);
-    put(tail.data(), tail.size());
-    if (p != buffer) write(std::string_view(buffer, static_cast<std::size_t>(p - buffer)));
+    out.Put(Tail(entityName));
+    out.Finish();
 }
 
 std::size_t SyncVhdlSize(std::string_view entityName, int addrSize)

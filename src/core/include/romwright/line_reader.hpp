@@ -37,6 +37,11 @@ protected:
 // Fills buffer with up to size bytes of the input; 0 at its end.
 using TReadInput = std::function<std::size_t(char* buffer, std::size_t size)>;
 
+// Reads fill the block's first ReadWindow bytes; only a line longer than
+// that reaches further, so the rest of a large block is never touched by
+// ordinary input.
+inline constexpr std::size_t ReadWindow = 32 * 1024;
+
 // Hands every line of the input to sink, in order, reading through block.
 // path is the input's name for the NUL message. An error thrown by the sink
 // while a line is handed out in pieces waits for that line's end, since a

@@ -3,6 +3,7 @@
 // input, the bytes in a constant array read on the clock's rising edge. A
 // registered read is what synthesis tools need to place a ROM in block RAM;
 // the case form becomes logic. Plain VHDL-93, every line ending in CR LF.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,12 @@
 namespace romwright {
 
 // The design unit for the first 2^addrSize addresses of image, fill where the
-// image holds no value, handed to write in pieces.
+// image holds no value, handed to write in pieces of the buffer's size, the
+// last one shorter (32 KiB of its own when none is given).
 void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addrSize, int fill,
                    const TWriteChunk& write);
+void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addrSize, int fill,
+                   const TWriteChunk& write, std::span<char> buffer);
 
 // The size of that text in bytes.
 std::size_t SyncVhdlSize(std::string_view entityName, int addrSize);
