@@ -152,15 +152,16 @@ public:
                 if (firstCR_) firstCR_ -= begin_;
                 begin_ = 0;
             }
-            // Reads go to the block's first ReadWindow bytes and only a
-            // longer line takes more, growing by doubling: a fresh page
-            // costs more than a read call, so a large block costs nothing
-            // for the lines that fit in the window.
-            const std::size_t room = cap_ - have_;
-            const std::size_t want = have_ < ReadWindow ? ReadWindow - have_ : have_;
-            const std::size_t n = read_(buf_ + have_, std::min(room, want));
+            // A fresh page costs more than a read call: reads go to the
+            // block's first ReadWindow bytes, or to a quarter of what was
+            // read so far once the input is large, and only a longer line
+            // takes more, growing by doubling.
+            const std::size_t window = std::min(cap_, std::max(ReadWindow, total_ / 4));
+            const std::size_t want = have_ < window ? window - have_ : have_;
+            const std::size_t n = read_(buf_ + have_, std::min(cap_ - have_, want));
             if (n == 0) eof_ = true;
             have_ += n;
+            total_ += n;
         }
     }
 
@@ -283,6 +284,7 @@ private:
     std::size_t begin_ = 0; // where the current line (or its next piece) starts
     std::size_t scan_ = 0;  // how far it is known to hold no line end
     std::size_t have_ = 0;  // bytes in the buffer
+    std::size_t total_ = 0; // bytes read
     std::size_t firstCR_ = 0; // one past the first CR of the current line, 0 for none
     bool eof_ = false;
     bool pieces_ = false;   // the current line is being handed out in pieces

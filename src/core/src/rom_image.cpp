@@ -4,21 +4,13 @@
 #include <string>
 
 #include "romwright/errors.hpp"
-#include "romwright/detail/simd.hpp"
 
 namespace romwright {
 
-namespace {
-
-bool NoneSet(const std::int16_t* cells, std::size_t count)
-{
-    return std::all_of(cells, cells + count, [](std::int16_t v) { return v < 0; });
-}
-
-} // namespace
-
 TRomImage::TRomImage(int capacity)
-    : values_(static_cast<std::size_t>(std::clamp(capacity, 0, 1 << 24)), std::int16_t{-1})
+    : capacity_(static_cast<std::size_t>(std::clamp(capacity, 0, 1 << 24))),
+      bytes_(std::make_unique_for_overwrite<unsigned char[]>(capacity_)),
+      set_(capacity_ / 8 + 8) // the rest of a byte, and room for Set16's load
 {
 }
 
@@ -34,20 +26,22 @@ void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size
 {
     if (count == 0) return;
     maxAddr_ = std::max(maxAddr_, first + static_cast<std::int64_t>(count) - 1);
-    const auto size = static_cast<std::int64_t>(values_.size());
-    if (first >= size) return;
+    if (first >= Capacity()) return;
     const auto at = static_cast<std::size_t>(first);
-    const std::size_t n = std::min(count, values_.size() - at);
-    std::int16_t* const cells = values_.data() + at;
-    if (Holds(cells, bytes, n)) return;
-    if (NoneSet(cells, n)) {
+    const std::size_t n = std::min(count, capacity_ - at);
+    unsigned char* const cells = bytes_.get() + at;
+    std::size_t none = 0;
+    for (std::size_t k = 0; k < n; ++k) none += !Has(at + k);
+    if (none == n) {
         std::copy_n(bytes, n, cells);
+        for (std::size_t k = 0; k < n; ++k) set_[(at + k) >> 3] |= static_cast<std::uint8_t>(1u << ((at + k) & 7));
         AddRun(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(n));
         return;
     }
     for (std::size_t k = 0; k < n; ++k) {
-        if (cells[k] < 0) {
+        if (!Has(at + k)) {
             cells[k] = bytes[k];
+            set_[(at + k) >> 3] |= static_cast<std::uint8_t>(1u << ((at + k) & 7));
             AddRun(static_cast<std::uint32_t>(at + k), 1);
         } else if (cells[k] != bytes[k]) {
             throw ERomwrightError("Address " + std::to_string(at + k) + " has two values: " +

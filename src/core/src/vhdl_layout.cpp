@@ -163,7 +163,7 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
     for (const TSegment& segment : segments_) {
         out.Put(segment.Fixed);
         if (!segment.Image) continue;
-        const std::int16_t* const values = segment.Image->Values().data();
+        const unsigned char* const values = segment.Image->Bytes();
         for (const TRomImage::TRun& run : segment.Image->Runs()) {
             // The address text is counted up along the run in a register,
             // its first digit in the low byte: a byte stored and then read
@@ -176,7 +176,7 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
                 char* const inPlace = out.Room(LongestBranch);
                 char* const line = inPlace ? inPlace : room;
                 char* q = line;
-                const auto value = static_cast<unsigned>(values[addr]);
+                const unsigned value = values[addr];
                 std::memcpy(q, when, 16);
                 q += 11;
                 std::memcpy(q, &text, 8);
@@ -228,7 +228,7 @@ std::size_t TVhdlLines::Size() const
     for (const TSegment& segment : segments_) {
         size += segment.Fixed.size();
         if (!segment.Image) continue;
-        const std::int16_t* const values = segment.Image->Values().data();
+        const unsigned char* const values = segment.Image->Bytes();
         for (const TRomImage::TRun& run : segment.Image->Runs()) {
             const std::uint64_t end = std::uint64_t{run.First} + run.Count;
             // The addresses' digits by stretches of one width, not one by one.
@@ -243,7 +243,7 @@ std::size_t TVhdlLines::Size() const
                 from = to;
             }
             for (std::uint32_t addr = run.First; addr < end; ++addr)
-                size += ByteTexts.length[static_cast<unsigned>(values[addr])];
+                size += ByteTexts.length[values[addr]];
         }
     }
     return size;

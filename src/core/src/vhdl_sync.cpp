@@ -103,14 +103,14 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
     // "        x\"HH\", ... x\"HH\", -- AAAA" for sixteen addresses a line; the
     // last entry of all has a blank in place of its comma.
     const std::size_t depth = std::size_t{1} << addrSize;
-    const auto values = image.Values();
     char line[LineSize + 1];
     for (std::size_t first = 0; first < depth; first += PerLine) {
         char* q = line;
         std::memset(q, ' ', 7);
         q += 7;
         for (std::size_t addr = first; addr < first + PerLine; ++addr) {
-            const int value = addr < values.size() && values[addr] >= 0 ? values[addr] : fill;
+            const int held = image.ValueAt(static_cast<std::int64_t>(addr));
+            const int value = held >= 0 ? held : fill;
             std::memcpy(q, EntryTexts.text[value & 0xFF], 8);
             q += EntrySize;
         }

@@ -37,9 +37,9 @@ protected:
 // Fills buffer with up to size bytes of the input; 0 at its end.
 using TReadInput = std::function<std::size_t(char* buffer, std::size_t size)>;
 
-// Reads fill the block's first ReadWindow bytes; only a line longer than
-// that reaches further, so the rest of a large block is never touched by
-// ordinary input.
+// Reads fill the block's first ReadWindow bytes (more once a quarter of the
+// input read so far is more); only a line longer than that reaches further,
+// so a small input of ordinary lines touches no more of a large block.
 inline constexpr std::size_t ReadWindow = 32 * 1024;
 
 // Hands every line of the input to sink, in order, reading through block.

@@ -3,6 +3,8 @@
 // in which the addresses first came, and the highest address used.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,8 +26,9 @@ public:
     {
         // Repeated images give the same values again: one compare, no store.
         const std::int64_t last = first + static_cast<std::int64_t>(count) - 1;
-        if (count > 0 && count <= 64 && first >= 0 && last < static_cast<std::int64_t>(values_.size()) &&
-            Holds(values_.data() + first, bytes, count)) {
+        if (count > 0 && count <= 64 && first >= 0 && last < Capacity() &&
+            AllSet(static_cast<std::size_t>(first), count) &&
+            std::memcmp(bytes_.get() + first, bytes, count) == 0) {
             if (last > maxAddr_) maxAddr_ = last;
             return;
         }
@@ -37,21 +40,18 @@ public:
     // cells hold them already, the common case of repeated images.
     void Put16(std::int64_t first, __m128i bytes)
     {
-        if (first >= 0 && first + 16 <= static_cast<std::int64_t>(values_.size())) {
-            auto* const cells = reinterpret_cast<__m128i*>(values_.data() + first);
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
-            const __m128i had0 = _mm_loadu_si128(cells), had1 = _mm_loadu_si128(cells + 1);
-            const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(lo, had0), _mm_cmpeq_epi16(hi, had1));
-            // An empty cell is -1 and a byte never has all bits set.
-            const __m128i empty = _mm_cmpeq_epi16(_mm_and_si128(had0, had1), _mm_set1_epi16(-1));
-            if (_mm_movemask_epi8(same) == 0xFFFF) {
-                if (first + 15 > maxAddr_) maxAddr_ = first + 15;
-                return;
-            }
-            if (_mm_movemask_epi8(empty) == 0xFFFF) {
-                _mm_storeu_si128(cells, lo);
-                _mm_storeu_si128(cells + 1, hi);
+        if (first >= 0 && first + 16 <= Capacity()) {
+            const auto at = static_cast<std::size_t>(first);
+            auto* const cells = reinterpret_cast<__m128i*>(bytes_.get() + at);
+            const unsigned set = Set16(at);
+            if (set == 0xFFFF) {
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(cells), bytes)) == 0xFFFF) {
+                    if (first + 15 > maxAddr_) maxAddr_ = first + 15;
+                    return;
+                }
+            } else if (set == 0) {
+                _mm_storeu_si128(cells, bytes);
+                Mark16(at);
                 if (first + 15 > maxAddr_) maxAddr_ = first + 15;
                 AddRun(static_cast<std::uint32_t>(first), 16);
                 return;
@@ -69,12 +69,15 @@ public:
     // The value at addr, or -1 when it holds none.
     int ValueAt(std::int64_t addr) const
     {
-        return addr >= 0 && static_cast<std::uint64_t>(addr) < values_.size() ? values_[static_cast<std::size_t>(addr)]
-                                                                               : -1;
+        return addr >= 0 && addr < Capacity() && Has(static_cast<std::size_t>(addr))
+                   ? bytes_[static_cast<std::size_t>(addr)]
+                   : -1;
     }
-
-    // The values by address below the capacity, -1 where none.
-    std::span<const std::int16_t> Values() const { return values_; }
+    // Whether addr (below the capacity) holds a value.
+    bool Has(std::size_t addr) const { return (set_[addr >> 3] >> (addr & 7)) & 1; }
+    // The values by address below the capacity; only those Has tells of are
+    // values, the rest is undefined.
+    const unsigned char* Bytes() const { return bytes_.get(); }
 
     // Consecutive addresses that came one after another.
     struct TRun {
@@ -85,26 +88,37 @@ public:
     std::span<const TRun> Runs() const { return runs_; }
 
 private:
-    // Every cell holds the byte at its place already.
-    static bool Holds(const std::int16_t* cells, const unsigned char* bytes, std::size_t count)
+    std::int64_t Capacity() const { return static_cast<std::int64_t>(capacity_); }
+    // The set bits of the sixteen addresses from at: one unaligned load, as
+    // the bitmap has room past its end.
+    unsigned Set16(std::size_t at) const
     {
-        std::size_t k = 0;
-#if defined(ROMWRIGHT_SSE2)
-        for (; k + 8 <= count; k += 8) {
-            const __m128i wide =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + k)), _mm_setzero_si128());
-            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + k));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, have)) != 0xFFFF) return false;
-        }
-#endif
-        for (; k < count; ++k)
-            if (cells[k] != bytes[k]) return false;
-        return true;
+        std::uint32_t word;
+        std::memcpy(&word, set_.data() + (at >> 3), 4);
+        return (word >> (at & 7)) & 0xFFFF;
+    }
+    void Mark16(std::size_t at)
+    {
+        std::uint32_t word;
+        std::memcpy(&word, set_.data() + (at >> 3), 4);
+        word |= std::uint32_t{0xFFFF} << (at & 7);
+        std::memcpy(set_.data() + (at >> 3), &word, 4);
+    }
+    bool AllSet(std::size_t at, std::size_t count) const
+    {
+        for (; count >= 16; at += 16, count -= 16)
+            if (Set16(at) != 0xFFFF) return false;
+        const unsigned mask = (1u << count) - 1;
+        return (Set16(at) & mask) == mask;
     }
     void PutNew(std::int64_t first, const unsigned char* bytes, std::size_t count);
     void AddRun(std::uint32_t first, std::uint32_t count);
 
-    std::vector<std::int16_t> values_; // -1 where none, so a byte never equals it
+    // Only bytes put are written: a page of a large memory that gets no
+    // value is never touched.
+    std::size_t capacity_;
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::vector<std::uint8_t> set_; // a bit per address, the lowest bit first
     std::vector<TRun> runs_;
     std::int64_t maxAddr_ = 0;
 };
