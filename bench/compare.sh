@@ -24,7 +24,7 @@ export LC_ALL=C # EPOCHREALTIME with a "." and byte-wise tools
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cli=${1:-${ROMWRIGHT_CLI:-$repo/build/src/cli/romwright-cli}}
-small_runs=${SMALL_RUNS:-21}
+small_runs=${SMALL_RUNS:-41}
 big_runs=${BIG_RUNS:-5}
 big_bytes=$((256 * 1024 * 1024))
 
@@ -64,7 +64,12 @@ image 32768 > image.hex
 image 1 > stale.hex
 srec_cat image.hex -intel -o /dev/null -VHDL # checks the records
 
-cc -O2 -static -o floor "$repo/bench/floor.c"
+cc -O2 -static -o floor.built "$repo/bench/floor.c"
+# Both programs timed from copies made the same way: how an executable's
+# file came into the page cache (a linker's writes, a copy, a read from disk)
+# moves the cost of starting it by a tenth of these figures.
+cp floor.built floor && rm floor.built
+cp "$cli" romwright-cli && cli=$work/romwright-cli
 "$cli" --size 32k image.hex rom.vhd >/dev/null
 vhd_bytes=$(stat -c %s rom.vhd)
 "$cli" --style sync --size 32k image.hex sync.vhd >/dev/null
@@ -75,11 +80,17 @@ sync_bytes=$(stat -c %s sync.vhd)
 : > small_rw.txt; : > small_srec.txt; : > small_floor.txt; : > small_sync.txt; : > small_floor_sync.txt
 qcli=$(printf %q "$cli")
 stale="sh -c 'for f in rom floor srec; do cp stale.vhd \$f.vhd; done; for f in sync floor-sync; do cp stale-sync.vhd \$f.vhd; done'"
+small=("./floor image.hex floor.vhd $vhd_bytes" "$qcli --size 32k image.hex rom.vhd"
+    "srec_cat image.hex -intel -o srec.vhd -VHDL"
+    "./floor image.hex floor-sync.vhd $sync_bytes" "$qcli --style sync --size 32k image.hex sync.vhd")
 for ((i = 0; i < small_runs; i++)); do
-    { read -r floor; read -r rw; read -r srec; read -r floor_sync; read -r sync; } < <(micros \
-        "./floor image.hex floor.vhd $vhd_bytes" "$qcli --size 32k image.hex rom.vhd" \
-        "srec_cat image.hex -intel -o srec.vhd -VHDL" \
-        "./floor image.hex floor-sync.vhd $sync_bytes" "$qcli --style sync --size 32k image.hex sync.vhd")
+    # Each round starts with the next command, so none keeps the place
+    # right after the previous round's work.
+    k=$((i % ${#small[@]}))
+    mapfile -t times < <(micros "${small[@]:k}" "${small[@]:0:k}")
+    n=${#small[@]}
+    ((k == 0)) || times=("${times[@]:n-k}" "${times[@]:0:n-k}")
+    floor=${times[0]} rw=${times[1]} srec=${times[2]} floor_sync=${times[3]} sync=${times[4]}
     echo "$floor" >> small_floor.txt
     echo "$rw" >> small_rw.txt
     echo "$srec" >> small_srec.txt

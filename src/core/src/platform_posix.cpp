@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -18,18 +19,16 @@
 #include <unistd.h>
 
 #include "romwright/errors.hpp"
+#include "posix_files.hpp"
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
-#include <vector>
 
-#include <pwd.h>
-#include <sys/mman.h>
 
 namespace romwright {
+
+using detail::DirectoryOf;
+using detail::TFd;
 
 namespace {
 
@@ -42,47 +41,11 @@ std::string ReasonText(int code)
     return text;
 }
 
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string NameOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-class TFd {
-public:
-    TFd() = default;
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    TFd(TFd&& other) noexcept { std::swap(fd_, other.fd_); }
-    TFd& operator=(TFd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int Get() const { return fd_; }
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -136,6 +99,30 @@ private:
     std::lock_guard<std::mutex> lock_;
     struct sigaction old_[std::size(CleanedSignals)] {};
     bool installed_[std::size(CleanedSignals)] {};
+};
+
+// While it lives, the signals that would end the process wait: an unnamed
+// file holds its name only from its link to its rename, a few system calls,
+// and a signal then ends the process once the name is gone again.
+class TSignalsHeld {
+public:
+    TSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int sig : CleanedSignals) sigaddset(&held, sig);
+        active_ = ::pthread_sigmask(SIG_BLOCK, &held, &old_) == 0;
+    }
+    ~TSignalsHeld()
+    {
+        if (active_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+    sigset_t old_{};
+    bool active_ = false;
 };
 
 std::string TempNameCandidate()
@@ -277,23 +264,29 @@ public:
     int Fd() const { return fd_.Get(); }
     bool Close() { return fd_.Close(); }
 
-    // Gives an unnamed file its name, just before the rename.
+    // Gives an unnamed file its name, just before the rename. Linked by its
+    // descriptor where the kernel allows that (a first look into /proc costs
+    // a run a tenth of its writing), else through /proc.
     bool Link(int linkedFd)
     {
         if (!name_.empty()) return true;
         const std::string self = "/proc/self/fd/" + std::to_string(linkedFd);
+        held_.emplace();
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = TempNameCandidate();
             const bool linked =
-                ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                (errno == ENOENT && ::linkat(linkedFd, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0);
+                ::linkat(linkedFd, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0 ||
+                ((errno == EPERM || errno == ENOENT || errno == EINVAL) &&
+                 ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0);
             if (linked) {
                 name_ = name;
-                guard_ = std::make_unique<TTempSignalGuard>(folder_, name);
                 return true;
             }
-            if (errno != EEXIST) return false;
+            if (errno != EEXIST) break;
         }
+        const int err = errno;
+        held_.reset();
+        errno = err;
         return false;
     }
     bool RenameOver(const std::string& target)
@@ -301,6 +294,7 @@ public:
         if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
         committed_ = true;
         guard_.reset();
+        held_.reset();
         return true;
     }
 
@@ -310,6 +304,7 @@ private:
     std::string name_;
     bool committed_ = false;
     std::unique_ptr<TTempSignalGuard> guard_;
+    std::optional<TSignalsHeld> held_; // released after the destructor's unlink
 };
 
 } // namespace
@@ -353,129 +348,6 @@ std::string FinalPathComponent(const std::string& path)
 {
     const auto sep = path.find_last_of('/');
     return sep == std::string::npos ? path : path.substr(sep + 1);
-}
-
-TPathKind PathKind(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? TPathKind::Missing : TPathKind::Other;
-    return S_ISREG(st.st_mode) ? TPathKind::Regular : TPathKind::Other;
-}
-
-bool CanWriteExistingFile(const std::string& path)
-{
-    TFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC));
-    return fd.Get() >= 0;
-}
-
-namespace {
-
-// Effective ids, as the write itself will be judged; a read-only file system
-// refuses here too.
-bool CanAccess(const std::string& path, int mode) { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
-
-} // namespace
-
-bool CanReplaceFile(const std::string& path)
-{
-    struct stat st {};
-    std::string target = path;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || !CanAccess(path, W_OK)) return false;
-        std::error_code ec;
-        const auto resolved = std::filesystem::canonical(path, ec);
-        if (ec) return false;
-        target = resolved.string();
-    } else if (errno != ENOENT) {
-        return false;
-    }
-    return CanAccess(DirectoryOf(target), W_OK | X_OK);
-}
-
-void CreateFoldersFor(const std::string& path)
-{
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    if (folder.empty() || std::filesystem::exists(folder, ec)) return;
-    std::vector<std::filesystem::path> missing;
-    for (auto p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-    }
-    // Settings hold the user's paths: private folders, as XDG asks.
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::mkdir(it->c_str(), 0700);
-}
-
-std::string ExecutablePath()
-{
-    std::error_code ec;
-    std::string path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    if (ec) return {};
-    // An executable replaced while running (an upgrade) is reported with this
-    // suffix; its settings still belong beside the path it was started from.
-    constexpr std::string_view Deleted = " (deleted)";
-    if (path.ends_with(Deleted) && !std::filesystem::exists(path, ec)) path.resize(path.size() - Deleted.size());
-    return path;
-}
-
-TUserFolders UserFolders()
-{
-    TUserFolders folders;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) folders.XdgConfigHome = xdg;
-    if (const char* home = std::getenv("HOME")) folders.Home = home;
-    if (folders.Home.empty()) {
-        const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-        std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-            folders.Home = found->pw_dir;
-    }
-    return folders;
-}
-
-std::string UserConfigFile(const TUserFolders& folders, const std::string& appFolder, const std::string& fileName)
-{
-    // A relative folder is no folder of the user's, whatever the working folder.
-    std::string base;
-    if (folders.XdgConfigHome.starts_with('/')) base = folders.XdgConfigHome;
-    else if (folders.Home.starts_with('/')) base = folders.Home + (folders.Home.ends_with('/') ? "" : "/") + ".config";
-    else return {};
-    if (!base.ends_with('/')) base += '/';
-    std::string folder = appFolder;
-    for (char& c : folder)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return base + folder + "/" + fileName;
-}
-
-std::string WithoutExecutableSuffix(const std::string& exePath) { return exePath; }
-
-std::unique_ptr<TFileBytes> TFileBytes::Load(const std::string& path)
-{
-    auto bytes = std::make_unique<TFileBytes>();
-    constexpr std::size_t MapFrom = 16 << 20;
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat st {};
-    if (fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uintmax_t>(st.st_size) >= MapFrom) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
-        if (map != MAP_FAILED) {
-            bytes->map_ = map;
-            bytes->view_ = {static_cast<const char*>(map), size};
-            return bytes;
-        }
-    }
-    fd.Close();
-    if (!ReadWholeFile(path, bytes->copy_)) return nullptr;
-    bytes->view_ = bytes->copy_;
-    return bytes;
-}
-
-TFileBytes::~TFileBytes()
-{
-    if (map_ != nullptr) ::munmap(map_, view_.size());
 }
 
 TInputFile::TInputFile(const std::string& path)
