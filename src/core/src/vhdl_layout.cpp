@@ -242,8 +242,12 @@ std::size_t TVhdlLines::Size() const
                 size += (to - from) * (FixedPart + width);
                 from = to;
             }
+            // A value's text is its digits and ";\r\n": counted by compares
+            // the compiler turns into vector code.
+            std::size_t digits = 0;
             for (std::uint32_t addr = run.First; addr < end; ++addr)
-                size += ByteTexts.length[values[addr]];
+                digits += 1u + (values[addr] >= 10) + (values[addr] >= 100);
+            size += digits + 3 * std::size_t{run.Count};
         }
     }
     return size;
