@@ -23,6 +23,7 @@
 #endif
 
 #include "romwright/conversion.hpp"
+#include "romwright/errors.hpp"
 #include "romwright/platform.hpp"
 #include "run_tuning.hpp"
 #include "temp_dir.hpp"
@@ -402,6 +403,49 @@ TEST(Failures, InterruptedWriteLeavesNothingBehind)
         EXPECT_EQ(ReadFile(out), "previous output");
         EXPECT_EQ(FileCount(dir.Path()), 1u) << strsignal(row.Signal) << (row.Named ? " named" : " unnamed");
     }
+}
+
+// The signals held while the unnamed file has a name are held no longer:
+// after a write, and after a rename that fails (the output turned into a
+// folder meanwhile), which also leaves no temporary file.
+TEST(Failures, SignalsAreHeldOnlyWhileTheTemporaryFileHasAName)
+{
+    const auto mask = [] {
+        sigset_t now;
+        sigemptyset(&now);
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &now);
+        std::string held;
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGUSR1}) held += sigismember(&now, sig) ? '1' : '0';
+        return held;
+    };
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, nullptr); // a mask of the caller's own stays as it was
+    test::TTempDir dir;
+    const std::string out = dir / "rom.vhd";
+    WriteFile(out, "previous output");
+    WriteFileAtomically(out, "new", "Cannot create file", "Stream write error", TDurability::Renamed);
+    EXPECT_EQ(ReadFile(out), "new");
+    EXPECT_EQ(mask(), "00001");
+
+    std::string error;
+    try {
+        WriteFileAtomically(
+            out,
+            [&](const TWriteChunk& write) {
+                write("text");
+                std::filesystem::remove(out);
+                std::filesystem::create_directories(out + "/full");
+            },
+            "Cannot create file", "Stream write error", TDurability::Renamed);
+    } catch (const ERomwrightError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error.rfind("Cannot create file. ", 0), 0u) << error;
+    EXPECT_EQ(mask(), "00001");
+    EXPECT_EQ(FileCount(dir.Path()), 1u); // the folder, no temporary file
+    ::pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
 }
 
 // The temporary file's name is longer than the output's; an output path that

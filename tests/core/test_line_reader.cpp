@@ -157,3 +157,36 @@ TEST(LineReaderBlocks, OnlyLinesLongerThanTheBlockComeInPieces)
     EXPECT_EQ(small.Lines, whole.Lines);
     EXPECT_EQ(whole.Lines.back(), longLine);
 }
+
+// Ordinary input touches only the block's first ReadWindow bytes, whatever
+// the block's size (a fresh page costs a run more than a read call); a line
+// longer than the window reaches further and still comes whole.
+TEST(LineReaderBlocks, ReadsStayInTheWindowUntilALineNeedsMore)
+{
+    constexpr std::size_t Block = 256 * 1024;
+    const auto farthest = [&](const std::string& input, TRecorder& recorder) {
+        std::vector<char> block(Block);
+        std::size_t at = 0, reach = 0;
+        ReadLines(
+            [&](char* buffer, std::size_t size) {
+                const std::size_t n = std::min(size, input.size() - at);
+                std::copy_n(input.data() + at, n, buffer);
+                at += n;
+                reach = std::max(reach, static_cast<std::size_t>(buffer - block.data()) + size);
+                return n;
+            },
+            block, "in.hex", recorder);
+        return reach;
+    };
+    std::string records;
+    while (records.size() < 100 * 1024) records += ":10000000000102030405060708090A0C0C0D0E0F78\r\n"; // no B, which the recorder fails
+    TRecorder lines;
+    EXPECT_LE(farthest(records, lines), ReadWindow);
+    EXPECT_EQ(lines.Lines.size(), records.size() / 45);
+
+    const std::string longLine(100 * 1024, 'y');
+    TRecorder whole;
+    EXPECT_GT(farthest(records + longLine + "\n" + records, whole), longLine.size());
+    EXPECT_EQ(whole.Pieces, 0);
+    EXPECT_EQ(whole.Lines[records.size() / 45], longLine);
+}
