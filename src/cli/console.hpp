@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <string_view>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace romwright::cli {
 
 // The program: arguments and paths in UTF-8.
@@ -14,7 +19,19 @@ int Run(int argc, char** argv);
 #ifdef _WIN32
 void Write(std::FILE* stream, std::string_view text);
 #else
-inline void Write(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+// Straight to the descriptor: a run writes one message, and stdio would
+// first probe the descriptor and take a buffer for it.
+inline void Write(std::FILE* stream, std::string_view text)
+{
+    std::fflush(stream);
+    const int fd = fileno(stream);
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
 #endif
 
 } // namespace romwright::cli
