@@ -236,6 +236,30 @@ TEST(TextSize, IsTheSizeOfTheText)
     }
 }
 
+// A reader that has seen enough (an output found to differ) stops both
+// formatters at the next full piece.
+TEST(TextSize, FormattersStopWhenTheReaderHasEnough)
+{
+    TRomImage image(32768);
+    std::vector<unsigned char> bytes(32768, 200);
+    image.Put(0, bytes.data(), bytes.size());
+    TVhdlLines lines;
+    AppendHead(lines, "rom", 15);
+    lines.AddBranches(image);
+    AppendTail(lines, "rom");
+    char buffer[4096];
+    for (const bool sync : {false, true}) {
+        int pieces = 0;
+        bool enough = false;
+        const TWriteChunk count = [&](std::string_view) { enough = ++pieces == 2; };
+        if (sync)
+            WriteSyncVhdl(image, "rom", 15, 0, count, buffer, &enough);
+        else
+            lines.WriteTo(count, buffer, &enough);
+        EXPECT_EQ(pieces, 2) << (sync ? "sync" : "case");
+    }
+}
+
 TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
 {
     namespace fs = std::filesystem;

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "romwright/errors.hpp"
 #include "romwright/hex_line.hpp"
@@ -104,34 +103,46 @@ private:
 
 // The file at path holds exactly the size bytes produce hands out. Anything
 // that keeps it from being read counts as a difference: the write then
-// reports it. Sizes decide most rebuilds without reading a byte.
+// reports it. Sizes decide most rebuilds without reading a byte; where they
+// agree (the sync style's size depends on the entity name alone) a changed
+// output differs early, so the reads start small and double while the bytes
+// agree: fresh pages and reads only for what is compared.
 bool FileHolds(const std::string& path, std::size_t size,
-               const std::function<void(const TWriteChunk&)>& produce)
+               const std::function<void(const TWriteChunk&, const bool* enough)>& produce)
 {
     if (RegularFileSize(path) != static_cast<std::int64_t>(size)) return false;
     try {
         TInputFile existing(path);
-        std::vector<char> have(64 * 1024);
+        constexpr std::size_t Largest = 64 * 1024;
+        const auto have = std::make_unique_for_overwrite<char[]>(Largest);
+        std::size_t step = 4096;
         bool same = true;
         const auto readFull = [&](std::size_t wanted) {
             std::size_t got = 0;
             while (got < wanted) {
-                const std::size_t n = existing.Read(have.data() + got, wanted - got);
+                const std::size_t n = existing.Read(have.get() + got, wanted - got);
                 if (n == 0) break;
                 got += n;
             }
             return got;
         };
-        // No early way out of the formatter but an exception, and the first
-        // one thrown costs a static binary more than formatting the rest.
-        produce([&](std::string_view piece) {
-            while (same && !piece.empty()) {
-                const std::size_t n = std::min(piece.size(), have.size());
-                same = readFull(n) == n && std::memcmp(have.data(), piece.data(), n) == 0;
-                piece.remove_prefix(n);
-            }
-        });
-        return same && readFull(1) == 0;
+        // The formatter stops at the first difference (an exception would
+        // do too, but the first one thrown costs a static binary a third of
+        // a millisecond).
+        bool differs = false;
+        produce(
+            [&](std::string_view piece) {
+                while (same && !piece.empty()) {
+                    const std::size_t n = std::min(piece.size(), step);
+                    same = readFull(n) == n && std::memcmp(have.get(), piece.data(), n) == 0;
+                    piece.remove_prefix(n);
+                    step = std::min(2 * step, Largest);
+                }
+                differs = !same;
+            },
+            &differs);
+        char past;
+        return same && existing.Read(&past, 1) == 0;
     } catch (const ERomwrightError&) {
         return false;
     }
@@ -195,22 +206,25 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
             return {TRunOutcome::TooSmall, detail::TooSmallText(size.MemorySizeBytes, image.MaxAddr())};
 
         TVhdlLines vhdlLines;
-        std::function<void(const TWriteChunk&)> produce;
+        std::function<void(const TWriteChunk&, const bool* enough)> produce;
         std::size_t textSize = 0;
         if (sync) {
-            produce = [&](const TWriteChunk& write) {
-                WriteSyncVhdl(image, entityName, size.AddrSize, options.Fill, write, buffer.WriteBuffer());
+            produce = [&](const TWriteChunk& write, const bool* enough) {
+                WriteSyncVhdl(image, entityName, size.AddrSize, options.Fill, write, buffer.WriteBuffer(), enough);
             };
             textSize = SyncVhdlSize(entityName, size.AddrSize);
         } else {
             AppendHead(vhdlLines, entityName, size.AddrSize);
             vhdlLines.AddBranches(image);
             AppendTail(vhdlLines, entityName, options.Fill);
-            produce = [&](const TWriteChunk& write) { vhdlLines.WriteTo(write, buffer.WriteBuffer()); };
+            produce = [&](const TWriteChunk& write, const bool* enough) {
+                vhdlLines.WriteTo(write, buffer.WriteBuffer(), enough);
+            };
             textSize = vhdlLines.Size();
         }
         if (!FileHolds(outputPath, textSize, produce))
-            WriteFileAtomically(outputPath, produce, detail::CannotCreateText(outputPath),
+            WriteFileAtomically(outputPath, [&](const TWriteChunk& write) { produce(write, nullptr); },
+                                detail::CannotCreateText(outputPath),
                                 detail::StreamWriteErrorText, TDurability::Renamed);
 
         return {TRunOutcome::Written, detail::DoneText(image.MaxAddr(), size.MemorySizeBytes)};

@@ -16,8 +16,10 @@ namespace romwright::detail {
 class TPageWriter {
 public:
     // buffer must hold the longest piece a caller makes in place (Room).
-    TPageWriter(std::span<char> buffer, const TWriteChunk& write, std::size_t longestInPlace)
-        : begin_(buffer.data()), end_(buffer.data() + buffer.size()), p_(begin_), write_(write)
+    // enough, where given, turns true once the writer wants no more.
+    TPageWriter(std::span<char> buffer, const TWriteChunk& write, std::size_t longestInPlace,
+                const bool* enough = nullptr)
+        : begin_(buffer.data()), end_(buffer.data() + buffer.size()), p_(begin_), write_(write), enough_(enough)
     {
         if (buffer.empty() || buffer.size() < longestInPlace) throw std::invalid_argument("write buffer too small");
     }
@@ -42,6 +44,9 @@ public:
     char* Room(std::size_t size) const { return end_ - p_ >= static_cast<std::ptrdiff_t>(size) ? p_ : nullptr; }
     void Advance(char* to) { p_ = to; }
 
+    // The writer wants no more: the caller may stop.
+    bool Enough() const { return enough_ != nullptr && *enough_; }
+
     // Hands out what is left.
     void Finish()
     {
@@ -54,6 +59,7 @@ private:
     char* const end_;
     char* p_;
     const TWriteChunk& write_;
+    const bool* enough_;
 };
 
 } // namespace romwright::detail

@@ -150,7 +150,7 @@ void TVhdlLines::WriteTo(const TWriteChunk& write) const
     WriteTo(write, buffer);
 }
 
-void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
+void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const
 {
     // A branch line is put together from fixed-size copies that may reach
     // past its end, into room the writer is asked to leave free; near the end
@@ -158,10 +158,11 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
     constexpr char when[16] = "      when     ";  // 11 used
     constexpr char arrow[16] = " => MemData <= "; // 15 used
     constexpr std::size_t LongestBranch = 64;
-    detail::TPageWriter out(buffer, write, LongestBranch);
+    detail::TPageWriter out(buffer, write, LongestBranch, enough);
     char room[LongestBranch];
     for (const TSegment& segment : segments_) {
         out.Put(segment.Fixed);
+        if (out.Enough()) return;
         if (!segment.Image) continue;
         const unsigned char* const values = segment.Image->Bytes();
         for (const TRomImage::TRun& run : segment.Image->Runs()) {
@@ -185,10 +186,12 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer) const
                 q += 15;
                 std::memcpy(q, &ByteTexts.text[value * 8], 8);
                 q += ByteTexts.length[value];
-                if (inPlace)
+                if (inPlace) {
                     out.Advance(q);
-                else
+                } else {
                     out.Put(room, static_cast<std::size_t>(q - room));
+                    if (out.Enough()) return;
+                }
                 if (++addr == run.First + run.Count) break;
                 const unsigned shift = static_cast<unsigned>(8 * (length - 1));
                 if (((text >> shift) & 0xFF) != '9') {

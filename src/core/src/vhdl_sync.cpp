@@ -95,9 +95,9 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
 }
 
 void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addrSize, int fill,
-                   const TWriteChunk& write, std::span<char> buffer)
+                   const TWriteChunk& write, std::span<char> buffer, const bool* enough)
 {
-    detail::TPageWriter out(buffer, write, 0);
+    detail::TPageWriter out(buffer, write, 0, enough);
     out.Put(Head(entityName, addrSize));
 
     // "        x\"HH\", ... x\"HH\", -- AAAA" for sixteen addresses a line; the
@@ -121,6 +121,7 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
         *q++ = '\r';
         *q++ = '\n';
         out.Put(line, LineSize);
+        if (out.Enough()) return;
     }
 
     out.Put(Tail(entityName));

@@ -24,9 +24,10 @@ public:
     void AddBranches(const TRomImage& image);
 
     // Every line followed by CR LF, handed out in pieces of the buffer's
-    // size, the last one shorter (32 KiB of its own when none is given).
+    // size, the last one shorter (32 KiB of its own when none is given);
+    // no more pieces once *enough turns true.
     void WriteTo(const TWriteChunk& write) const;
-    void WriteTo(const TWriteChunk& write, std::span<char> buffer) const;
+    void WriteTo(const TWriteChunk& write, std::span<char> buffer, const bool* enough = nullptr) const;
     std::string Text() const;
     // The size of that text in bytes, without formatting it.
     std::size_t Size() const;

@@ -14,11 +14,12 @@ namespace romwright {
 
 // The design unit for the first 2^addrSize addresses of image, fill where the
 // image holds no value, handed to write in pieces of the buffer's size, the
-// last one shorter (32 KiB of its own when none is given).
+// last one shorter (32 KiB of its own when none is given); no more pieces
+// once *enough turns true.
 void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addrSize, int fill,
                    const TWriteChunk& write);
 void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addrSize, int fill,
-                   const TWriteChunk& write, std::span<char> buffer);
+                   const TWriteChunk& write, std::span<char> buffer, const bool* enough = nullptr);
 
 // The size of that text in bytes.
 std::size_t SyncVhdlSize(std::string_view entityName, int addrSize);
