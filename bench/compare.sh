@@ -24,7 +24,7 @@ export LC_ALL=C # EPOCHREALTIME with a "." and byte-wise tools
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cli=${1:-${ROMWRIGHT_CLI:-$repo/build/src/cli/romwright-cli}}
-small_runs=${SMALL_RUNS:-41}
+small_runs=${SMALL_RUNS:-101}
 big_runs=${BIG_RUNS:-5}
 big_bytes=$((256 * 1024 * 1024))
 
@@ -79,16 +79,23 @@ sync_bytes=$(stat -c %s sync.vhd)
 
 : > small_rw.txt; : > small_srec.txt; : > small_floor.txt; : > small_sync.txt; : > small_floor_sync.txt
 qcli=$(printf %q "$cli")
-stale="sh -c 'for f in rom floor srec; do cp stale.vhd \$f.vhd; done; for f in sync floor-sync; do cp stale-sync.vhd \$f.vhd; done'"
 small=("./floor image.hex floor.vhd $vhd_bytes" "$qcli --size 32k image.hex rom.vhd"
     "srec_cat image.hex -intel -o srec.vhd -VHDL"
     "./floor image.hex floor-sync.vhd $sync_bytes" "$qcli --style sync --size 32k image.hex sync.vhd")
+# Each command's own output replaced just before it, and nothing else: the
+# copies are dirty pages the kernel writes back while later commands run.
+prep=("cp stale.vhd floor.vhd" "cp stale.vhd rom.vhd" "cp stale.vhd srec.vhd"
+    "cp stale-sync.vhd floor-sync.vhd" "cp stale-sync.vhd sync.vhd")
 for ((i = 0; i < small_runs; i++)); do
     # Each round starts with the next command, so none keeps the place
     # right after the previous round's work.
-    k=$((i % ${#small[@]}))
-    mapfile -t times < <(micros "${small[@]:k}" "${small[@]:0:k}")
     n=${#small[@]}
+    k=$((i % n))
+    order=("${small[@]:k}" "${small[@]:0:k}")
+    preps=()
+    for p in "${prep[@]:k}" "${prep[@]:0:k}"; do preps+=(--prepare "$p"); done
+    hyperfine -N --runs 1 --style none "${preps[@]}" --export-csv times.csv "${order[@]}" >/dev/null
+    mapfile -t times < <(awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv)
     ((k == 0)) || times=("${times[@]:n-k}" "${times[@]:0:n-k}")
     floor=${times[0]} rw=${times[1]} srec=${times[2]} floor_sync=${times[3]} sync=${times[4]}
     echo "$floor" >> small_floor.txt
