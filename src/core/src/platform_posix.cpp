@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <string_view>
 
-
 namespace romwright {
 
 using detail::DirectoryOf;
