@@ -154,11 +154,20 @@ bool FileHolds(const std::string& path, std::size_t size,
 TRunResult RunBuildConversion(const std::string& inputPath, const std::string& outputPath,
                               const TConversionOptions& options)
 {
-    return detail::RunBuildConversion(inputPath, outputPath, options, 256 * 1024);
+    return detail::Convert(inputPath, outputPath, options, detail::TRunTuning{},
+                           detail::TExistingOutput::KeepWhenSame);
 }
 
 TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::string& outputPath,
                                       const TConversionOptions& options, std::size_t readBlock)
+{
+    TRunTuning tuning;
+    tuning.ReadBlock = readBlock;
+    return Convert(inputPath, outputPath, options, tuning, TExistingOutput::KeepWhenSame);
+}
+
+TRunResult detail::Convert(const std::string& inputPath, const std::string& outputPath,
+                           const TConversionOptions& options, const TRunTuning& tuning, TExistingOutput existing)
 {
     if (!FileExists(inputPath))
         return {TRunOutcome::MissingInput,
@@ -174,12 +183,13 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
         return {TRunOutcome::Error, detail::OutputIsInputText(outputPath)};
 
     try {
+        if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
         TInputFile input(inputPath);
         const TMemorySize largest = MemorySizeFromIndex(8);
         const TMemorySize chosen = MemorySizeFromIndex(options.MemorySizeIndex);
         // The buffer before the image: measured, this order of the two
         // allocations takes a run a tenth of a millisecond less.
-        const detail::TRunBuffer buffer(readBlock);
+        const TRunBuffer buffer(tuning.ReadBlock);
         TRomImage image(options.AutoSize ? largest.MemorySizeBytes : chosen.MemorySizeBytes);
         {
             THexDecoder decoder(image);
@@ -222,7 +232,7 @@ TRunResult detail::RunBuildConversion(const std::string& inputPath, const std::s
             };
             textSize = vhdlLines.Size();
         }
-        if (!FileHolds(outputPath, textSize, produce))
+        if (existing == TExistingOutput::Replace || !FileHolds(outputPath, textSize, produce))
             WriteFileAtomically(outputPath, [&](const TWriteChunk& write) { produce(write, nullptr); },
                                 detail::CannotCreateText(outputPath),
                                 detail::StreamWriteErrorText, TDurability::Renamed);

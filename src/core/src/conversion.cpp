@@ -1,32 +1,13 @@
 #include "romwright/conversion.hpp"
 
-#include <exception>
-#include <span>
 #include <string>
 
-#include "romwright/errors.hpp"
-#include "romwright/hex_line.hpp"
-#include "romwright/line_reader.hpp"
+#include "romwright/build_flow.hpp"
 #include "romwright/platform.hpp"
-#include "romwright/rom_image.hpp"
-#include "romwright/vhdl_layout.hpp"
-#include "run_buffer.hpp"
+#include "build_flow_tuning.hpp"
 #include "run_tuning.hpp"
-#include "run_texts.hpp"
 
 namespace romwright {
-
-namespace {
-
-// Every line of the input through the decoder into the image.
-void DecodeInput(TInputFile& input, const std::string& path, TRomImage& image, std::span<char> block)
-{
-    THexDecoder decoder(image);
-    ReadLines([&input](char* buffer, std::size_t size) { return input.Read(buffer, size); }, block, path, decoder);
-}
-
-
-} // namespace
 
 TMemorySize MemorySizeFromIndex(int memorySizeIndex)
 {
@@ -75,44 +56,9 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 TRunResult detail::RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex,
                                  const TRunTuning& tuning)
 {
-    if (!FileExists(inputPath))
-        return {TRunOutcome::MissingInput,
-                detail::MissingInputText(inputPath)};
-
-    const std::string entityName = ExtractEntityName(outputPath);
-    if (!IsValidEntityName(entityName))
-        return {TRunOutcome::BadEntityName, detail::BadEntityNameText(entityName, "output file name")};
-
-    if (SameFile(inputPath, outputPath))
-        return {TRunOutcome::Error, detail::OutputIsInputText(outputPath)};
-
-    try {
-        if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
-        TInputFile input(inputPath);
-        const TMemorySize size = MemorySizeFromIndex(memorySizeIndex);
-
-        TVhdlLines vhdlLines;
-        AppendHead(vhdlLines, entityName, size.AddrSize);
-
-        TRomImage image(size.MemorySizeBytes);
-        const detail::TRunBuffer buffer(tuning.ReadBlock);
-        DecodeInput(input, inputPath, image, buffer.ReadBlock());
-
-        if (image.MaxAddr() > size.MemorySizeBytes - 1)
-            return {TRunOutcome::TooSmall, detail::TooSmallText(size.MemorySizeBytes, image.MaxAddr())};
-
-        vhdlLines.AddBranches(image);
-        AppendTail(vhdlLines, entityName);
-        WriteFileAtomically(
-            outputPath, [&](const TWriteChunk& write) { vhdlLines.WriteTo(write, buffer.WriteBuffer()); },
-            detail::CannotCreateText(outputPath), detail::StreamWriteErrorText, TDurability::Renamed);
-
-        return {TRunOutcome::Written, detail::DoneText(image.MaxAddr(), size.MemorySizeBytes)};
-    } catch (const std::bad_alloc&) {
-        return {TRunOutcome::Error, detail::OutOfMemoryText};
-    } catch (const std::exception& e) {
-        return {TRunOutcome::Error, e.what()};
-    }
+    TConversionOptions options;
+    options.MemorySizeIndex = memorySizeIndex;
+    return Convert(inputPath, outputPath, options, tuning, TExistingOutput::Replace);
 }
 
 } // namespace romwright
