@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "missing_folders.hpp"
 #include "posix_files.hpp"
 
 namespace romwright {
@@ -66,16 +67,9 @@ bool CanReplaceFile(const std::string& path)
 
 void CreateFoldersFor(const std::string& path)
 {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    if (folder.empty() || std::filesystem::exists(folder, ec)) return;
-    std::vector<std::filesystem::path> missing;
-    for (auto p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-    }
     // Settings hold the user's paths: private folders, as XDG asks.
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::mkdir(it->c_str(), 0700);
+    for (const auto& folder : detail::MissingFolders(std::filesystem::path(path).parent_path()))
+        ::mkdir(folder.c_str(), 0700);
 }
 
 std::string ExecutablePath()

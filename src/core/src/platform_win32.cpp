@@ -21,6 +21,7 @@
 #include <shlobj.h>
 
 #include "romwright/errors.hpp"
+#include "missing_folders.hpp"
 
 namespace romwright {
 
@@ -332,15 +333,8 @@ bool CanReplaceFile(const std::string& path)
 
 void CreateFoldersFor(const std::string& path)
 {
-    const std::filesystem::path folder = std::filesystem::path(Widen(path)).parent_path();
-    std::error_code ec;
-    if (folder.empty() || std::filesystem::exists(folder, ec)) return;
-    std::vector<std::filesystem::path> missing;
-    for (auto p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::CreateDirectoryW(it->c_str(), nullptr);
+    for (const auto& folder : detail::MissingFolders(std::filesystem::path(Widen(path)).parent_path()))
+        ::CreateDirectoryW(folder.c_str(), nullptr);
 }
 
 std::string ExecutablePath()
