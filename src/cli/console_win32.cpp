@@ -16,30 +16,7 @@
 #include <windows.h>
 
 #include "console.hpp"
-
-namespace {
-
-std::string ToUtf8(const wchar_t* text)
-{
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-    utf8.pop_back(); // the terminating NUL
-    return utf8;
-}
-
-std::wstring ToUtf16(std::string_view text)
-{
-    if (text.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-} // namespace
+#include "romwright/wide_text.hpp"
 
 namespace romwright::cli {
 
@@ -52,7 +29,7 @@ void Write(std::FILE* stream, std::string_view text)
         return;
     }
     std::fflush(stream);
-    const std::wstring wide = ToUtf16(text);
+    const std::wstring wide = romwright::Widen(text);
     const wchar_t* p = wide.data();
     std::size_t left = wide.size();
     while (left > 0) {
@@ -74,7 +51,7 @@ int wmain(int argc, wchar_t** argv)
 {
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(argc));
-    for (int i = 0; i < argc; ++i) args.push_back(ToUtf8(argv[i]));
+    for (int i = 0; i < argc; ++i) args.push_back(romwright::Narrow(argv[i]));
     std::vector<char*> pointers;
     for (auto& arg : args) pointers.push_back(arg.data());
     pointers.push_back(nullptr);

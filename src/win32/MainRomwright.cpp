@@ -1,6 +1,7 @@
 #include "MainRomwright.hpp"
 
 #include "romwright/app/form_design.hpp"
+#include "romwright/wide_text.hpp"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -104,7 +105,7 @@ HFONT CreateTahoma(int points, UINT dpi)
 {
     return CreateFontW(-MulDiv(points, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, Utf8ToWide(design::FontFamily).c_str());
+                       DEFAULT_PITCH | FF_DONTCARE, Widen(design::FontFamily).c_str());
 }
 
 [[noreturn]] void RaiseLastError(const char* what)
@@ -114,35 +115,14 @@ HFONT CreateTahoma(int points, UINT dpi)
 
 } // namespace
 
-std::wstring Utf8ToWide(const std::string& text)
-{
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string WideToUtf8(const std::wstring& text)
-{
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
-                            nullptr);
-    return narrow;
-}
-
 std::optional<app::TFileDialogResult> TFileDialog::Execute(HWND owner, const app::TFileDialogRequest& request) const
 {
     // "Name\0pattern\0...\0": the entries are shown by their names.
     std::wstring filter;
     for (const auto& entry : request.Filters) {
-        filter += Utf8ToWide(entry.Name);
+        filter += Widen(entry.Name);
         filter += L'\0';
-        filter += Utf8ToWide(entry.Pattern);
+        filter += Widen(entry.Pattern);
         filter += L'\0';
     }
     filter += L'\0';
@@ -150,7 +130,7 @@ std::optional<app::TFileDialogResult> TFileDialog::Execute(HWND owner, const app
     // Long enough for an extended-length path.
     std::vector<wchar_t> fileName(32768, L'\0');
     if (request.FileName) {
-        const std::wstring last = Utf8ToWide(*request.FileName);
+        const std::wstring last = Widen(*request.FileName);
         std::copy_n(last.begin(), std::min(last.size(), fileName.size() - 1), fileName.begin());
     }
 
@@ -170,7 +150,7 @@ std::optional<app::TFileDialogResult> TFileDialog::Execute(HWND owner, const app
     const BOOL accepted = Kind == app::TFileDialogRequest::TKind::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
     if (!accepted) return std::nullopt;
     app::TFileDialogResult result;
-    result.FileName = WideToUtf8(fileName.data());
+    result.FileName = Narrow(fileName.data());
     result.FilterIndex = ofn.nFilterIndex > 0 ? static_cast<int>(ofn.nFilterIndex) - 1 : 0;
     return result;
 }
@@ -193,7 +173,7 @@ TForm1::TForm1(HINSTANCE instance, std::string iniFileName)
     wc.lpszClassName = WindowClassName;
     if (!RegisterClassExW(&wc)) RaiseLastError("RegisterClassExW");
 
-    const std::wstring caption = Utf8ToWide(app::ApplicationTitle);
+    const std::wstring caption = Widen(app::ApplicationTitle);
     // Position by the system; the size follows once the window knows its DPI.
     CreateWindowExW(WindowExStyle, WindowClassName, caption.c_str(), WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     ClientWidth, ClientHeight, nullptr, nullptr, instance_, this);
@@ -222,7 +202,7 @@ int TForm1::Scale(int pixels) const
 void TForm1::CreateControls()
 {
     const auto create = [this](const wchar_t* className, const char* text, DWORD style, DWORD exStyle, int id) {
-        HWND control = CreateWindowExW(exStyle, className, Utf8ToWide(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, handle_,
+        HWND control = CreateWindowExW(exStyle, className, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, handle_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         if (!control) RaiseLastError("CreateWindowExW");
         return control;
@@ -245,7 +225,7 @@ void TForm1::CreateControls()
     SendMessageW(editSelectHexFile, EM_SETLIMITTEXT, 0, 0);
     SendMessageW(editSetVHDLFile, EM_SETLIMITTEXT, 0, 0);
     for (const char* item : design::MemorySizeItems)
-        SendMessageW(comboMemorySize, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(item).c_str()));
+        SendMessageW(comboMemorySize, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
     SendMessageW(comboMemorySize, CB_SETMINVISIBLE, ComboVisibleItems, 0);
     SendMessageW(comboMemorySize, CB_SETCURSEL, 0, 0);
     lastFocus_ = btnSelectHexFile;
@@ -385,22 +365,22 @@ void TForm1::btnConvertClick()
 
 std::string TForm1::HexFileText() const
 {
-    return WideToUtf8(WindowText(editSelectHexFile));
+    return Narrow(WindowText(editSelectHexFile));
 }
 
 void TForm1::SetHexFileText(const std::string& text)
 {
-    SetWindowTextW(editSelectHexFile, Utf8ToWide(text).c_str());
+    SetWindowTextW(editSelectHexFile, Widen(text).c_str());
 }
 
 std::string TForm1::VhdlFileText() const
 {
-    return WideToUtf8(WindowText(editSetVHDLFile));
+    return Narrow(WindowText(editSetVHDLFile));
 }
 
 void TForm1::SetVhdlFileText(const std::string& text)
 {
-    SetWindowTextW(editSetVHDLFile, Utf8ToWide(text).c_str());
+    SetWindowTextW(editSetVHDLFile, Widen(text).c_str());
 }
 
 int TForm1::MemorySizeIndex() const
@@ -418,7 +398,7 @@ void TForm1::SetMemorySizeIndex(int index)
 
 void TForm1::SetResultText(const std::string& text)
 {
-    SetWindowTextW(lbResult, Utf8ToWide(text).c_str());
+    SetWindowTextW(lbResult, Widen(text).c_str());
     SizeLabel(lbResult, resultFont_.Get());
 }
 
@@ -435,7 +415,7 @@ void TForm1::SetResultFontSize(int points)
 void TForm1::ShowMessage(const std::string& caption, const std::string& text, app::TMessageIcon icon)
 {
     const UINT type = MB_OK | (icon == app::TMessageIcon::Error ? MB_ICONERROR : 0);
-    MessageBoxW(handle_, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), type);
+    MessageBoxW(handle_, Widen(text).c_str(), Widen(caption).c_str(), type);
 }
 
 std::optional<app::TFileDialogResult> TForm1::RunFileDialog(const app::TFileDialogRequest& request)

@@ -20,9 +20,6 @@
 
 namespace romwright::win32 {
 
-std::wstring Utf8ToWide(const std::string& text);
-std::string WideToUtf8(const std::wstring& text);
-
 // A GDI font handle that is deleted with its owner.
 class TFontHandle {
 public:

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "romwright/settings_path.hpp"
+#include "romwright/wide_text.hpp"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
@@ -27,8 +28,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         }
         return 0;
     } catch (const std::exception& error) {
-        const std::wstring text = romwright::win32::Utf8ToWide(error.what());
-        MessageBoxW(nullptr, text.c_str(), romwright::win32::Utf8ToWide(romwright::app::ApplicationTitle).c_str(),
+        const std::wstring text = romwright::Widen(error.what());
+        MessageBoxW(nullptr, text.c_str(), romwright::Widen(romwright::app::ApplicationTitle).c_str(),
                     MB_OK | MB_ICONERROR);
         return 1;
     }

@@ -21,15 +21,14 @@
 #include <shlobj.h>
 
 #include "romwright/errors.hpp"
+#include "romwright/wide_text.hpp"
 #include "missing_folders.hpp"
 
 namespace romwright {
 
-namespace {
-
 // Paths are UTF-8 throughout the core; the wide API is the only one that
 // takes every name the file system can hold.
-std::wstring Widen(const std::string& text)
+std::wstring Widen(std::string_view text)
 {
     if (text.empty()) return {};
     const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -39,7 +38,7 @@ std::wstring Widen(const std::string& text)
     return wide;
 }
 
-std::string Narrow(const std::wstring& text)
+std::string Narrow(std::wstring_view text)
 {
     if (text.empty()) return {};
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
@@ -50,6 +49,8 @@ std::string Narrow(const std::wstring& text)
                           nullptr);
     return utf8;
 }
+
+namespace {
 
 // The system's own sentence, cut the way the user sees it after "Cannot
 // create file "x". ": no trailing blanks, line breaks or full stops.
