@@ -26,50 +26,22 @@
 #include "romwright/errors.hpp"
 #include "romwright/platform.hpp"
 #include "run_tuning.hpp"
+#include "in_child.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
+using test::InChild;
 using test::ReadFile;
 using test::WriteFile;
 
 namespace {
 
 #ifdef _WIN32
-// No user ids to give away and no fork: the POSIX steps below do nothing,
-// and fn runs in this process.
+// No user ids to give away: the POSIX steps below do nothing.
 int geteuid() { return 1; }
 int chown(const char*, int, int) { return 0; }
 int setgid(int) { return 0; }
 int setuid(int) { return 0; }
-template <typename F>
-std::string InChild(F fn)
-{
-    return fn();
-}
-#else
-// Runs fn in a child process and gives back what it wrote to the pipe, so a
-// limit or a lost privilege stays in the child.
-template <typename F>
-std::string InChild(F fn)
-{
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const std::string text = fn();
-        [[maybe_unused]] const auto n = ::write(fds[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return text;
-}
 #endif
 
 // A full 32 KiB image as HEX: about a megabyte of VHDL.

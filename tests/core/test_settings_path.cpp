@@ -19,6 +19,7 @@
 #include "romwright/settings_path.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/ini_file.hpp"
+#include "in_child.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
@@ -33,30 +34,13 @@ constexpr uid_t Nobody = 65534;
 template <typename F>
 std::vector<std::string> AsOrdinaryUser(F fn)
 {
-    int fds[2];
-    if (::pipe(fds) != 0) return {"pipe failed"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string text;
+    const std::string text = test::InChild([&] {
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
-            text = "setuid failed\n";
-        else
-            for (const std::string& line : fn()) text += line + "\n";
-        for (std::size_t done = 0; done < text.size();) {
-            const auto n = ::write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+            return std::string("setuid failed\n");
+        std::string lines;
+        for (const std::string& line : fn()) lines += line + "\n";
+        return lines;
+    });
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
