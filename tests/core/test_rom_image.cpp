@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,4 +95,31 @@ TEST(RomImage, AddressesBeyondTheCapacityOnlyRaiseMaxAddr)
     const std::vector<std::pair<long long, int>> expected = {{126, 1}, {127, 2}};
     EXPECT_EQ(Contents(image), expected);
     EXPECT_EQ(TwoValuesError(image, 128, {9}), ""); // too small anyway
+}
+
+// A run hands the image storage of its own: whatever it held before, the
+// image starts empty, and it stays inside the bytes it was given.
+TEST(RomImage, LivesInTheStorageItIsGiven)
+{
+    for (const int capacity : {100, 32768}) {
+        const std::size_t size = TRomImage::StorageBytes(capacity);
+        std::vector<unsigned char> storage(size + 64, 0xA5);
+        {
+            TRomImage image(capacity, std::span<unsigned char>(storage.data(), size));
+            std::vector<int> expected(static_cast<std::size_t>(capacity), -1);
+            const auto put = [&](int first, int count) {
+                std::vector<unsigned char> bytes(static_cast<std::size_t>(count));
+                for (int k = 0; k < count; ++k) bytes[k] = static_cast<unsigned char>(first * 3 + k);
+                image.Put(first, bytes.data(), bytes.size());
+                for (int k = 0; k < count; ++k) expected[first + k] = bytes[k];
+            };
+            // Every other piece of sixteen, unaligned, then the last address.
+            for (int a = 1; a + 16 <= capacity; a += 32) put(a, 16);
+            put(capacity - 1, 1);
+            for (int a = 0; a < capacity; ++a) ASSERT_EQ(image.ValueAt(a), expected[a]) << capacity << " at " << a;
+        }
+        EXPECT_EQ(std::vector<unsigned char>(storage.begin() + static_cast<std::ptrdiff_t>(size), storage.end()),
+                  std::vector<unsigned char>(64, 0xA5))
+            << capacity;
+    }
 }

@@ -187,10 +187,9 @@ TRunResult detail::Convert(const std::string& inputPath, const std::string& outp
         TInputFile input(inputPath);
         const TMemorySize largest = MemorySizeFromIndex(8);
         const TMemorySize chosen = MemorySizeFromIndex(options.MemorySizeIndex);
-        // The buffer before the image: measured, this order of the two
-        // allocations takes a run a tenth of a millisecond less.
-        const TRunBuffer buffer(tuning.ReadBlock);
-        TRomImage image(options.AutoSize ? largest.MemorySizeBytes : chosen.MemorySizeBytes);
+        const int capacity = options.AutoSize ? largest.MemorySizeBytes : chosen.MemorySizeBytes;
+        const TRunBuffer buffer(tuning.ReadBlock, capacity, input.Size());
+        TRomImage image(capacity, buffer.ImageStorage());
         {
             THexDecoder decoder(image);
             decoder.SetBase(options.Base);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -371,6 +372,7 @@ TInputFile::TInputFile(const std::string& path)
     if (st.st_size > (1 << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     handle_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 TInputFile::~TInputFile()
@@ -385,6 +387,17 @@ std::size_t TInputFile::Read(char* buffer, std::size_t size)
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) throw ERomwrightError(SystemErrorText(errno));
     }
+}
+
+void PrefaultMemory([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + size) / page * page;
+    // Kernels before 5.14 refuse it, and the pages then come one fault each.
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
 }
 
 void UseNamedTemporaryFilesOnly(bool namedOnly) { NamedOnly = namedOnly; }

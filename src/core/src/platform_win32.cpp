@@ -416,6 +416,7 @@ TInputFile::TInputFile(const std::string& path)
     if (::GetFileType(handle.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle.Get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw ERomwrightError(notRegular);
+    size_ = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
     handle_ = reinterpret_cast<std::intptr_t>(handle.Release());
 }
 
@@ -435,6 +436,9 @@ std::size_t TInputFile::Read(char* buffer, std::size_t size)
     }
     return got;
 }
+
+// Windows has no call that maps fresh private pages ahead of their use.
+void PrefaultMemory(void*, std::size_t) {}
 
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability)

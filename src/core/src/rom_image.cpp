@@ -1,17 +1,37 @@
 #include "romwright/rom_image.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "romwright/errors.hpp"
 
 namespace romwright {
 
-TRomImage::TRomImage(int capacity)
-    : capacity_(static_cast<std::size_t>(std::clamp(capacity, 0, 1 << 24))),
-      bytes_(std::make_unique_for_overwrite<unsigned char[]>(capacity_)),
-      set_(capacity_ / 8 + 8) // the rest of a byte, and room for Set16's load
+namespace {
+std::size_t BitmapBytes(std::size_t capacity) { return (capacity + 7) / 8; }
+} // namespace
+
+std::size_t TRomImage::Clamped(int capacity) { return static_cast<std::size_t>(std::clamp(capacity, 0, 1 << 24)); }
+
+std::size_t TRomImage::StorageBytes(int capacity)
 {
+    const std::size_t n = Clamped(capacity);
+    return BitmapBytes(n) + std::max<std::size_t>(n, 4);
+}
+
+TRomImage::TRomImage(int capacity, std::span<unsigned char> storage)
+    : capacity_(Clamped(capacity)), set_(storage.data()), bytes_(storage.data() + BitmapBytes(capacity_))
+{
+    if (storage.size() < StorageBytes(capacity)) throw std::invalid_argument("TRomImage: storage too small");
+    std::memset(set_, 0, BitmapBytes(capacity_) + 4);
+}
+
+TRomImage::TRomImage(int capacity)
+    : owned_(std::make_unique_for_overwrite<unsigned char[]>(StorageBytes(capacity))),
+      capacity_(Clamped(capacity)), set_(owned_.get()), bytes_(owned_.get() + BitmapBytes(capacity_))
+{
+    std::memset(set_, 0, BitmapBytes(capacity_) + 4);
 }
 
 void TRomImage::AddRun(std::uint32_t first, std::uint32_t count)
@@ -29,7 +49,7 @@ void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size
     if (first >= Capacity()) return;
     const auto at = static_cast<std::size_t>(first);
     const std::size_t n = std::min(count, capacity_ - at);
-    unsigned char* const cells = bytes_.get() + at;
+    unsigned char* const cells = bytes_ + at;
     std::size_t none = 0;
     for (std::size_t k = 0; k < n; ++k) none += !Has(at + k);
     if (none == n) {

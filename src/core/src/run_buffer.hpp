@@ -1,30 +1,56 @@
 #pragma once
-// One run's memory for the text in and the text out: the read block, whose
+// One run's memory: the ROM image's storage, then the read block, whose
 // first ReadWindow bytes the formatter takes over once the input is read.
 // A page touched for the first time costs a run more than the work done on
-// it, so a run touches as few as it can.
+// it, so a run touches as few as it can, and maps those it will need in one
+// call rather than one fault each.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
 #include "romwright/line_reader.hpp"
+#include "romwright/platform.hpp"
+#include "romwright/rom_image.hpp"
 
 namespace romwright::detail {
 
 class TRunBuffer {
 public:
-    explicit TRunBuffer(std::size_t readBlock)
-        : readBlock_(readBlock), bytes_(std::make_unique_for_overwrite<char[]>(std::max(readBlock, ReadWindow)))
+    TRunBuffer(std::size_t readBlock, int imageCapacity, std::uint64_t inputSize)
+        : imageBytes_(RoundUp(TRomImage::StorageBytes(imageCapacity), 64)),
+          readBlock_(readBlock),
+          bytes_(std::make_unique_for_overwrite<char[]>(imageBytes_ + std::max(readBlock, ReadWindow) + Page))
     {
+        const auto raw = reinterpret_cast<std::uintptr_t>(bytes_.get());
+        start_ = bytes_.get() + (RoundUp(raw, Page) - raw);
+        // The reads fill the window up to the input's size. The image's
+        // pages are worth mapping ahead only when the input is big enough to
+        // fill much of them: a full image takes about three times its size
+        // in records, a sparse one touches a page here and there.
+        const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(ReadWindow, inputSize));
+        if (inputSize >= imageBytes_)
+            PrefaultMemory(start_, imageBytes_ + window);
+        else
+            PrefaultMemory(start_ + imageBytes_, window);
     }
-    std::span<char> ReadBlock() const { return {bytes_.get(), readBlock_}; }
+    std::span<unsigned char> ImageStorage() const
+    {
+        return {reinterpret_cast<unsigned char*>(start_), imageBytes_};
+    }
+    std::span<char> ReadBlock() const { return {start_ + imageBytes_, readBlock_}; }
     // Only once the reading is done.
-    std::span<char> WriteBuffer() const { return {bytes_.get(), ReadWindow}; }
+    std::span<char> WriteBuffer() const { return {start_ + imageBytes_, ReadWindow}; }
 
 private:
+    static constexpr std::size_t Page = 4096;
+    static std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+    std::size_t imageBytes_;
     std::size_t readBlock_;
     std::unique_ptr<char[]> bytes_;
+    char* start_;
 };
 
 } // namespace romwright::detail

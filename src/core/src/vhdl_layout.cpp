@@ -10,6 +10,7 @@
 #include <string>
 
 #include "page_writer.hpp"
+#include "romwright/detail/simd.hpp"
 
 namespace romwright {
 
@@ -224,6 +225,33 @@ std::string TVhdlLines::Text() const
     return text;
 }
 
+namespace {
+
+// The decimal digits of count byte values, the sixteen at a time the
+// output's size is counted in a fraction of the time formatting takes.
+std::size_t ValueDigits(const unsigned char* values, std::size_t count)
+{
+    std::size_t digits = count;
+    std::size_t k = 0;
+#if defined(ROMWRIGHT_SSE2)
+    const __m128i ten = _mm_set1_epi8(10), hundred = _mm_set1_epi8(100), one = _mm_set1_epi8(1);
+    __m128i sums = _mm_setzero_si128();
+    for (; k + 16 <= count; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+        // max(v, n) == v exactly where v >= n; each match adds one.
+        const __m128i ge10 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, ten), v), one);
+        const __m128i ge100 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, hundred), v), one);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_add_epi8(ge10, ge100), _mm_setzero_si128()));
+    }
+    digits += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+              static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+    for (; k < count; ++k) digits += (values[k] >= 10) + (values[k] >= 100);
+    return digits;
+}
+
+} // namespace
+
 std::size_t TVhdlLines::Size() const
 {
     constexpr std::size_t FixedPart = 11 + 15; // "      when ", " => MemData <= "
@@ -245,12 +273,8 @@ std::size_t TVhdlLines::Size() const
                 size += (to - from) * (FixedPart + width);
                 from = to;
             }
-            // A value's text is its digits and ";\r\n": counted by compares
-            // the compiler turns into vector code.
-            std::size_t digits = 0;
-            for (std::uint32_t addr = run.First; addr < end; ++addr)
-                digits += 1u + (values[addr] >= 10) + (values[addr] >= 100);
-            size += digits + 3 * std::size_t{run.Count};
+            // A value's text is its digits and ";\r\n".
+            size += ValueDigits(values + run.First, run.Count) + 3 * std::size_t{run.Count};
         }
     }
     return size;

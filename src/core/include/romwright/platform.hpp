@@ -105,8 +105,11 @@ public:
 
     // Reads up to size bytes; 0 at the end of the input.
     std::size_t Read(char* buffer, std::size_t size);
+    // The file's size when it was opened.
+    std::uint64_t Size() const { return size_; }
 
 private:
+    std::uint64_t size_ = 0;
     // A file descriptor or a Windows HANDLE; -1 is closed on both.
     std::intptr_t handle_ = -1;
 };
@@ -146,6 +149,11 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
                          const std::string& createText, const std::string& writeText, TDurability durability);
 void WriteFileAtomically(const std::string& path, std::string_view data, const std::string& createText,
                          const std::string& writeText, TDurability durability);
+
+// Maps the pages wholly inside the size bytes at start ahead of their first
+// use, in one call: faulting them in one by one costs several times more.
+// Does nothing where the system has no such call.
+void PrefaultMemory(void* start, std::size_t size);
 
 // For tests: take the named temporary file even where an unnamed one works.
 void UseNamedTemporaryFilesOnly(bool namedOnly);

@@ -17,6 +17,13 @@ public:
     // Addresses from capacity up (at most 2^24) only raise MaxAddr: such a
     // run is refused as too small anyway, and keeping them would cost memory.
     explicit TRomImage(int capacity);
+    // The same, in storage of StorageBytes(capacity) bytes that the caller
+    // keeps for the image's life: a run places it beside its other buffers
+    // so that together they touch as few pages as they can.
+    TRomImage(int capacity, std::span<unsigned char> storage);
+    static std::size_t StorageBytes(int capacity);
+    TRomImage(const TRomImage&) = delete;
+    TRomImage& operator=(const TRomImage&) = delete;
 
     // Puts bytes[k] at address first + k, in that order. An address that
     // holds another value already throws ERomwrightError "Address <a> has two
@@ -28,7 +35,7 @@ public:
         const std::int64_t last = first + static_cast<std::int64_t>(count) - 1;
         if (count > 0 && count <= 64 && first >= 0 && last < Capacity() &&
             AllSet(static_cast<std::size_t>(first), count) &&
-            std::memcmp(bytes_.get() + first, bytes, count) == 0) {
+            std::memcmp(bytes_ + first, bytes, count) == 0) {
             if (last > maxAddr_) maxAddr_ = last;
             return;
         }
@@ -42,7 +49,7 @@ public:
     {
         if (first >= 0 && first + 16 <= Capacity()) {
             const auto at = static_cast<std::size_t>(first);
-            auto* const cells = reinterpret_cast<__m128i*>(bytes_.get() + at);
+            auto* const cells = reinterpret_cast<__m128i*>(bytes_ + at);
             const unsigned set = Set16(at);
             if (set == 0xFFFF) {
                 if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(cells), bytes)) == 0xFFFF) {
@@ -77,7 +84,7 @@ public:
     bool Has(std::size_t addr) const { return (set_[addr >> 3] >> (addr & 7)) & 1; }
     // The values by address below the capacity; only those Has tells of are
     // values, the rest is undefined.
-    const unsigned char* Bytes() const { return bytes_.get(); }
+    const unsigned char* Bytes() const { return bytes_; }
 
     // Consecutive addresses that came one after another.
     struct TRun {
@@ -94,15 +101,15 @@ private:
     unsigned Set16(std::size_t at) const
     {
         std::uint32_t word;
-        std::memcpy(&word, set_.data() + (at >> 3), 4);
+        std::memcpy(&word, set_ + (at >> 3), 4);
         return (word >> (at & 7)) & 0xFFFF;
     }
     void Mark16(std::size_t at)
     {
         std::uint32_t word;
-        std::memcpy(&word, set_.data() + (at >> 3), 4);
+        std::memcpy(&word, set_ + (at >> 3), 4);
         word |= std::uint32_t{0xFFFF} << (at & 7);
-        std::memcpy(set_.data() + (at >> 3), &word, 4);
+        std::memcpy(set_ + (at >> 3), &word, 4);
     }
     bool AllSet(std::size_t at, std::size_t count) const
     {
@@ -114,11 +121,17 @@ private:
     void PutNew(std::int64_t first, const unsigned char* bytes, std::size_t count);
     void AddRun(std::uint32_t first, std::uint32_t count);
 
-    // Only bytes put are written: a page of a large memory that gets no
-    // value is never touched.
+    static std::size_t Clamped(int capacity);
+
+    // The storage is the bitmap, a bit per address with the lowest bit
+    // first, then the values. Set16's load reads up to three bytes past the
+    // bitmap, into the values' first bytes, which are set for it. Only bytes
+    // put are written: a page of a large memory that gets no value is never
+    // touched.
+    std::unique_ptr<unsigned char[]> owned_;
     std::size_t capacity_;
-    std::unique_ptr<unsigned char[]> bytes_;
-    std::vector<std::uint8_t> set_; // a bit per address, the lowest bit first
+    std::uint8_t* set_;
+    unsigned char* bytes_;
     std::vector<TRun> runs_;
     std::int64_t maxAddr_ = 0;
 };
