@@ -86,17 +86,23 @@ small=("./floor image.hex floor.vhd $vhd_bytes" "$qcli --size 32k image.hex rom.
 # copies are dirty pages the kernel writes back while later commands run.
 prep=("cp stale.vhd floor.vhd" "cp stale.vhd rom.vhd" "cp stale.vhd srec.vhd"
     "cp stale-sync.vhd floor-sync.vhd" "cp stale-sync.vhd sync.vhd")
+# Each round runs the five in a fresh random order (seeded, so runs repeat):
+# a command is slowed by the one before it (its writeback, srec_cat's 25 ms),
+# and in a fixed cyclic order each would always follow the same one.
+RANDOM=1
+n=${#small[@]}
 for ((i = 0; i < small_runs; i++)); do
-    # Each round starts with the next command, so none keeps the place
-    # right after the previous round's work.
-    n=${#small[@]}
-    k=$((i % n))
-    order=("${small[@]:k}" "${small[@]:0:k}")
-    preps=()
-    for p in "${prep[@]:k}" "${prep[@]:0:k}"; do preps+=(--prepare "$p"); done
+    perm=($(seq 0 $((n - 1))))
+    for ((j = n - 1; j > 0; j--)); do
+        r=$((RANDOM % (j + 1)))
+        t=${perm[j]} perm[j]=${perm[r]} perm[r]=$t
+    done
+    order=() preps=()
+    for j in "${perm[@]}"; do order+=("${small[j]}"); preps+=(--prepare "${prep[j]}"); done
     hyperfine -N --runs 1 --style none "${preps[@]}" --export-csv times.csv "${order[@]}" >/dev/null
-    mapfile -t times < <(awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv)
-    ((k == 0)) || times=("${times[@]:n-k}" "${times[@]:0:n-k}")
+    mapfile -t ran < <(awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv)
+    times=()
+    for ((j = 0; j < n; j++)); do times[perm[j]]=${ran[j]}; done
     floor=${times[0]} rw=${times[1]} srec=${times[2]} floor_sync=${times[3]} sync=${times[4]}
     echo "$floor" >> small_floor.txt
     echo "$rw" >> small_rw.txt

@@ -106,21 +106,22 @@ private:
 // reports it. Sizes decide most rebuilds without reading a byte; where they
 // agree (the sync style's size depends on the entity name alone) a changed
 // output differs early, so the reads start small and double while the bytes
-// agree: fresh pages and reads only for what is compared.
+// agree: fresh pages and reads only for what is compared. The reads go to
+// buffer.
 bool FileHolds(const std::string& path, std::size_t size,
-               const std::function<void(const TWriteChunk&, const bool* enough)>& produce)
+               const std::function<void(const TWriteChunk&, const bool* enough)>& produce, std::span<char> buffer)
 {
     if (RegularFileSize(path) != static_cast<std::int64_t>(size)) return false;
     try {
         TInputFile existing(path);
-        constexpr std::size_t Largest = 64 * 1024;
-        const auto have = std::make_unique_for_overwrite<char[]>(Largest);
-        std::size_t step = 4096;
+        char* const have = buffer.data();
+        const std::size_t largest = buffer.size();
+        std::size_t step = std::min<std::size_t>(4096, largest);
         bool same = true;
         const auto readFull = [&](std::size_t wanted) {
             std::size_t got = 0;
             while (got < wanted) {
-                const std::size_t n = existing.Read(have.get() + got, wanted - got);
+                const std::size_t n = existing.Read(have + got, wanted - got);
                 if (n == 0) break;
                 got += n;
             }
@@ -134,9 +135,9 @@ bool FileHolds(const std::string& path, std::size_t size,
             [&](std::string_view piece) {
                 while (same && !piece.empty()) {
                     const std::size_t n = std::min(piece.size(), step);
-                    same = readFull(n) == n && std::memcmp(have.get(), piece.data(), n) == 0;
+                    same = readFull(n) == n && std::memcmp(have, piece.data(), n) == 0;
                     piece.remove_prefix(n);
-                    step = std::min(2 * step, Largest);
+                    step = std::min(2 * step, largest);
                 }
                 differs = !same;
             },
@@ -231,7 +232,7 @@ TRunResult detail::Convert(const std::string& inputPath, const std::string& outp
             };
             textSize = vhdlLines.Size();
         }
-        if (existing == TExistingOutput::Replace || !FileHolds(outputPath, textSize, produce))
+        if (existing == TExistingOutput::Replace || !FileHolds(outputPath, textSize, produce, buffer.CompareBuffer()))
             WriteFileAtomically(outputPath, [&](const TWriteChunk& write) { produce(write, nullptr); },
                                 detail::CannotCreateText(outputPath),
                                 detail::StreamWriteErrorText, TDurability::Renamed);

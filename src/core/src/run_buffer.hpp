@@ -1,6 +1,7 @@
 #pragma once
 // One run's memory: the ROM image's storage, then the read block, whose
-// first ReadWindow bytes the formatter takes over once the input is read.
+// first ReadWindow bytes the formatter takes over once the input is read,
+// and whose next CompareBytes then hold what is read of an existing output.
 // A page touched for the first time costs a run more than the work done on
 // it, so a run touches as few as it can, and maps those it will need in one
 // call rather than one fault each.
@@ -21,7 +22,8 @@ public:
     TRunBuffer(std::size_t readBlock, int imageCapacity, std::uint64_t inputSize)
         : imageBytes_(RoundUp(TRomImage::StorageBytes(imageCapacity), 64)),
           readBlock_(readBlock),
-          bytes_(std::make_unique_for_overwrite<char[]>(imageBytes_ + std::max(readBlock, ReadWindow) + Page))
+          bytes_(std::make_unique_for_overwrite<char[]>(imageBytes_ + std::max(readBlock, ReadWindow + CompareBytes) +
+                                                         Page))
     {
         const auto raw = reinterpret_cast<std::uintptr_t>(bytes_.get());
         start_ = bytes_.get() + (RoundUp(raw, Page) - raw);
@@ -42,6 +44,8 @@ public:
     std::span<char> ReadBlock() const { return {start_ + imageBytes_, readBlock_}; }
     // Only once the reading is done.
     std::span<char> WriteBuffer() const { return {start_ + imageBytes_, ReadWindow}; }
+    std::span<char> CompareBuffer() const { return {start_ + imageBytes_ + ReadWindow, CompareBytes}; }
+    static constexpr std::size_t CompareBytes = 64 * 1024;
 
 private:
     static constexpr std::size_t Page = 4096;
