@@ -10,6 +10,8 @@ whole input. For them the expected outcome comes from the old build run on the
 input cut before the line holding the first NUL: an error there is the
 expected outcome, anything else means the NUL message.
 Prints one line per differing input and a summary; exits 1 on any difference.
+ROMWRIGHT_COMPARE_ARGS adds options to both runs (e.g. "--style sync --fill 7"),
+for builds that both know them.
 """
 import os
 import subprocess
@@ -21,7 +23,8 @@ def run(cli, inp, size, work):
     out = os.path.join(work, "rom.vhd")
     if os.path.exists(out):
         os.remove(out)
-    p = subprocess.run([cli, "--size", size, inp, out], capture_output=True)
+    extra = os.environ.get("ROMWRIGHT_COMPARE_ARGS", "").split()
+    p = subprocess.run([cli, *extra, "--size", size, inp, out], capture_output=True)
     data = open(out, "rb").read() if os.path.exists(out) else None
     return (p.returncode, p.stdout, p.stderr, data)
 

@@ -97,31 +97,37 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
 void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addrSize, int fill,
                    const TWriteChunk& write, std::span<char> buffer, const bool* enough)
 {
-    detail::TPageWriter out(buffer, write, 0, enough);
+    detail::TPageWriter out(buffer, write, LineSize + 1, enough);
     out.Put(Head(entityName, addrSize));
 
     // "        x\"HH\", ... x\"HH\", -- AAAA" for sixteen addresses a line; the
-    // last entry of all has a blank in place of its comma.
+    // last entry of all has a blank in place of its comma. A line is made in
+    // the writer's buffer where it fits, else in a room of its own. Every
+    // address below the depth is below the image's capacity.
     const std::size_t depth = std::size_t{1} << addrSize;
-    char line[LineSize + 1];
+    const unsigned char* const bytes = image.Bytes();
+    char room[LineSize + 1];
     for (std::size_t first = 0; first < depth; first += PerLine) {
+        char* const inPlace = out.Room(LineSize + 1);
+        char* const line = inPlace ? inPlace : room;
         char* q = line;
-        std::memset(q, ' ', 7);
+        std::memcpy(q, "        ", 8);
         q += 7;
         for (std::size_t addr = first; addr < first + PerLine; ++addr) {
-            const int held = image.ValueAt(static_cast<std::int64_t>(addr));
-            const int value = held >= 0 ? held : fill;
-            std::memcpy(q, EntryTexts.text[value & 0xFF], 8);
+            const unsigned value = image.Has(addr) ? bytes[addr] : static_cast<unsigned>(fill & 0xFF);
+            std::memcpy(q, EntryTexts.text[value], 8);
             q += EntrySize;
         }
         if (first + PerLine == depth) q[-1] = ' ';
-        std::memcpy(q, " -- ", 4);
-        q += 4;
-        for (int shift = 12; shift >= 0; shift -= 4) *q++ = Digits[(first >> shift) & 0xF];
-        *q++ = '\r';
-        *q++ = '\n';
-        out.Put(line, LineSize);
-        if (out.Enough()) return;
+        char tail[10] = {' ', '-', '-', ' ', Digits[(first >> 12) & 0xF], Digits[(first >> 8) & 0xF],
+                         Digits[(first >> 4) & 0xF], Digits[first & 0xF], '\r', '\n'};
+        std::memcpy(q, tail, 10);
+        if (inPlace) {
+            out.Advance(line + LineSize);
+        } else {
+            out.Put(room, LineSize);
+            if (out.Enough()) return;
+        }
     }
 
     out.Put(Tail(entityName));
