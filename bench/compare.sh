@@ -171,8 +171,8 @@ awk -v sync="$sync_us" -v floorsync="$floor_sync_us" -v blank="$blank_us" -v byt
     bmbs = bytes / blank; ok4 = bmbs >= mbs
     printf "| Measure | romwright-cli | Reference | Target | Result |\n"
     printf "|---|---|---|---|---|\n"
-    printf "| 32 KiB image, whole process, median of %d | %.2f ms | floor %.2f ms | <= 1.15x the floor | %.2fx %s |\n", sr, rw / 1000, floor / 1000, over, ok0 ? "PASS" : "FAIL"
-    printf "| 32 KiB image, --style sync, whole process, median of %d | %.2f ms | floor %.2f ms | <= 1.15x the floor | %.2fx %s |\n", sr, sync / 1000, floorsync / 1000, overs, ok5 ? "PASS" : "FAIL"
+    printf "| 32 KiB image, whole process, median of %d | %.2f ms | floor %.2f ms | <= 1.15x the floor | %.3fx %s |\n", sr, rw / 1000, floor / 1000, over, ok0 ? "PASS" : "FAIL"
+    printf "| 32 KiB image, --style sync, whole process, median of %d | %.2f ms | floor %.2f ms | <= 1.15x the floor | %.3fx %s |\n", sr, sync / 1000, floorsync / 1000, overs, ok5 ? "PASS" : "FAIL"
     printf "| 32 KiB image, whole process, median of %d | %.2f ms | srec_cat -VHDL %.2f ms (%.1fx the floor) | >= 5x faster | %.1fx %s |\n", sr, rw / 1000, srec / 1000, srec / floor, ratio, ok1 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, throughput, median of %d | %.0f MB/s | wc -l %.0f MB/s | >= 0.5x wc -l | %.2fx %s |\n", size / 1048576, br, mbs, wcmbs, share, ok2 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, peak RSS, highest of %d | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, br, rssmib, ok3 ? "PASS" : "FAIL"
