@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,25 @@ TEST(TextSize, IsTheSizeOfTheText)
         WriteSyncVhdl(image, "a_rom", addrSize, 7, [&](std::string_view piece) { sync += piece; });
         EXPECT_EQ(SyncVhdlSize("a_rom", addrSize), sync.size());
     }
+}
+
+// A depth beyond what the image keeps (the widest address bus for a small
+// memory) reads nothing past the image: the rest is the fill.
+TEST(TextSize, SyncDepthBeyondTheImageIsFill)
+{
+    // Storage a run reuses may hold anything, before and after the image.
+    std::vector<unsigned char> storage(TRomImage::StorageBytes(128) + 256, 0xFF);
+    TRomImage image(128, std::span<unsigned char>(storage.data(), TRomImage::StorageBytes(128)));
+    const unsigned char bytes[] = {0x12, 0x34};
+    image.Put(126, bytes, 2);
+    std::string sync;
+    WriteSyncVhdl(image, "rom", 8, 0x5A, [&](std::string_view piece) { sync += piece; });
+    EXPECT_NE(sync.find(" x\"12\", x\"34\", -- 0070\r\n"), std::string::npos);
+    EXPECT_NE(sync.find("        x\"5A\", x\"5A\","), std::string::npos);
+    EXPECT_NE(sync.find(" x\"5A\"  -- 00F0\r\n"), std::string::npos);
+    std::size_t fills = 0;
+    for (std::size_t at = sync.find("x\"5A\""); at != std::string::npos; at = sync.find("x\"5A\"", at + 1)) ++fills;
+    EXPECT_EQ(fills, 254u);
 }
 
 // A reader that has seen enough (an output found to differ) stops both

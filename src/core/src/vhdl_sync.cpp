@@ -102,9 +102,9 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
 
     // "        x\"HH\", ... x\"HH\", -- AAAA" for sixteen addresses a line; the
     // last entry of all has a blank in place of its comma. A line is made in
-    // the writer's buffer where it fits, else in a room of its own. Every
-    // address below the depth is below the image's capacity.
+    // the writer's buffer where it fits, else in a room of its own.
     const std::size_t depth = std::size_t{1} << addrSize;
+    const std::size_t kept = std::min(depth, static_cast<std::size_t>(image.Capacity()));
     const unsigned char* const bytes = image.Bytes();
     char room[LineSize + 1];
     for (std::size_t first = 0; first < depth; first += PerLine) {
@@ -114,7 +114,8 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
         std::memcpy(q, "        ", 8);
         q += 7;
         for (std::size_t addr = first; addr < first + PerLine; ++addr) {
-            const unsigned value = image.Has(addr) ? bytes[addr] : static_cast<unsigned>(fill & 0xFF);
+            const unsigned value =
+                addr < kept && image.Has(addr) ? bytes[addr] : static_cast<unsigned>(fill & 0xFF);
             std::memcpy(q, EntryTexts.text[value], 8);
             q += EntrySize;
         }

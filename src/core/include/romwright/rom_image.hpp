@@ -94,8 +94,10 @@ public:
     // Every address that holds a value, once, in the order it first came.
     std::span<const TRun> Runs() const { return runs_; }
 
-private:
+    // Values are kept for addresses 0 to Capacity() - 1.
     std::int64_t Capacity() const { return static_cast<std::int64_t>(capacity_); }
+
+private:
     // The set bits of the sixteen addresses from at: one unaligned load, as
     // the bitmap has room past its end.
     unsigned Set16(std::size_t at) const
