@@ -15,11 +15,12 @@ namespace romwright::detail {
 
 class TPageWriter {
 public:
-    // buffer must hold the longest piece a caller makes in place (Room).
+    // buffer must hold the longest piece a caller makes in place (Start).
     // enough, where given, turns true once the writer wants no more.
     TPageWriter(std::span<char> buffer, const TWriteChunk& write, std::size_t longestInPlace,
                 const bool* enough = nullptr)
-        : begin_(buffer.data()), end_(buffer.data() + buffer.size()), p_(begin_), write_(write), enough_(enough)
+        : begin_(buffer.data()), end_(buffer.data() + buffer.size()), p_(begin_), longest_(longestInPlace),
+          write_(write), enough_(enough)
     {
         if (buffer.empty() || buffer.size() < longestInPlace) throw std::invalid_argument("write buffer too small");
     }
@@ -39,10 +40,21 @@ public:
     }
     void Put(std::string_view text) { Put(text.data(), text.size()); }
 
-    // Where the next bytes go when at least size bytes are free there, else
-    // nullptr (then Put them). Written bytes are taken with Advance.
-    char* Room(std::size_t size) const { return end_ - p_ >= static_cast<std::ptrdiff_t>(size) ? p_ : nullptr; }
-    void Advance(char* to) { p_ = to; }
+    // Where a piece of up to longestInPlace bytes is made (fixed-size copies
+    // may reach that far): in the buffer when it has that much room, else in
+    // room, the caller's own. Take hands it on.
+    char* Start(char* room) const { return end_ - p_ >= static_cast<std::ptrdiff_t>(longest_) ? p_ : room; }
+    // Takes the piece Start gave, made up to end; false once the writer
+    // wants no more.
+    bool Take(char* piece, char* end)
+    {
+        if (piece == p_) {
+            p_ = end; // made in place: no write comes of it
+            return true;
+        }
+        Put(piece, static_cast<std::size_t>(end - piece));
+        return !Enough();
+    }
 
     // The writer wants no more: the caller may stop.
     bool Enough() const { return enough_ != nullptr && *enough_; }
@@ -58,6 +70,7 @@ private:
     char* const begin_;
     char* const end_;
     char* p_;
+    const std::size_t longest_;
     const TWriteChunk& write_;
     const bool* enough_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "romwright/errors.hpp"
 
@@ -28,10 +29,14 @@ TRomImage::TRomImage(int capacity, std::span<unsigned char> storage)
 }
 
 TRomImage::TRomImage(int capacity)
-    : owned_(std::make_unique_for_overwrite<unsigned char[]>(StorageBytes(capacity))),
-      capacity_(Clamped(capacity)), set_(owned_.get()), bytes_(owned_.get() + BitmapBytes(capacity_))
+    : TRomImage(capacity, std::make_unique_for_overwrite<unsigned char[]>(StorageBytes(capacity)))
 {
-    std::memset(set_, 0, BitmapBytes(capacity_) + 4);
+}
+
+TRomImage::TRomImage(int capacity, std::unique_ptr<unsigned char[]> owned)
+    : TRomImage(capacity, std::span<unsigned char>(owned.get(), StorageBytes(capacity)))
+{
+    owned_ = std::move(owned);
 }
 
 void TRomImage::AddRun(std::uint32_t first, std::uint32_t count)
@@ -54,14 +59,14 @@ void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size
     for (std::size_t k = 0; k < n; ++k) none += !Has(at + k);
     if (none == n) {
         std::copy_n(bytes, n, cells);
-        for (std::size_t k = 0; k < n; ++k) set_[(at + k) >> 3] |= static_cast<std::uint8_t>(1u << ((at + k) & 7));
+        for (std::size_t k = 0; k < n; ++k) Mark(at + k);
         AddRun(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(n));
         return;
     }
     for (std::size_t k = 0; k < n; ++k) {
         if (!Has(at + k)) {
             cells[k] = bytes[k];
-            set_[(at + k) >> 3] |= static_cast<std::uint8_t>(1u << ((at + k) & 7));
+            Mark(at + k);
             AddRun(static_cast<std::uint32_t>(at + k), 1);
         } else if (cells[k] != bytes[k]) {
             throw ERomwrightError("Address " + std::to_string(at + k) + " has two values: " +

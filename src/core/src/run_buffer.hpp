@@ -28,9 +28,9 @@ public:
         const auto raw = reinterpret_cast<std::uintptr_t>(bytes_.get());
         start_ = bytes_.get() + (RoundUp(raw, Page) - raw);
         // The reads fill the window up to the input's size. The image's
-        // pages are worth mapping ahead only when the input is big enough to
-        // fill much of them: a full image takes about three times its size
-        // in records, a sparse one touches a page here and there.
+        // pages are mapped ahead only for an input at least their size,
+        // which can fill much of them (a full image takes about three times
+        // its size in records); a sparse one touches a page here and there.
         const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(ReadWindow, inputSize));
         if (inputSize >= imageBytes_)
             PrefaultMemory(start_, imageBytes_ + window);

@@ -175,8 +175,7 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer, const
             std::uint64_t text = 0;
             for (std::size_t k = 0; k < length; ++k) text |= std::uint64_t{static_cast<unsigned char>(digits[k])} << (8 * k);
             for (std::uint32_t addr = run.First;;) {
-                char* const inPlace = out.Room(LongestBranch);
-                char* const line = inPlace ? inPlace : room;
+                char* const line = out.Start(room);
                 char* q = line;
                 const unsigned value = values[addr];
                 std::memcpy(q, when, 16);
@@ -187,12 +186,7 @@ void TVhdlLines::WriteTo(const TWriteChunk& write, std::span<char> buffer, const
                 q += 15;
                 std::memcpy(q, &ByteTexts.text[value * 8], 8);
                 q += ByteTexts.length[value];
-                if (inPlace) {
-                    out.Advance(q);
-                } else {
-                    out.Put(room, static_cast<std::size_t>(q - room));
-                    if (out.Enough()) return;
-                }
+                if (!out.Take(line, q)) return;
                 if (++addr == run.First + run.Count) break;
                 const unsigned shift = static_cast<unsigned>(8 * (length - 1));
                 if (((text >> shift) & 0xFF) != '9') {
@@ -227,8 +221,8 @@ std::string TVhdlLines::Text() const
 
 namespace {
 
-// The decimal digits of count byte values, the sixteen at a time the
-// output's size is counted in a fraction of the time formatting takes.
+// The decimal digits of count byte values, counted sixteen at a time: the
+// output's size then costs a fraction of what formatting it does.
 std::size_t ValueDigits(const unsigned char* values, std::size_t count)
 {
     std::size_t digits = count;

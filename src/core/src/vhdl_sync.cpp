@@ -108,8 +108,7 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
     const unsigned char* const bytes = image.Bytes();
     char room[LineSize + 1];
     for (std::size_t first = 0; first < depth; first += PerLine) {
-        char* const inPlace = out.Room(LineSize + 1);
-        char* const line = inPlace ? inPlace : room;
+        char* const line = out.Start(room);
         char* q = line;
         std::memcpy(q, "        ", 8);
         q += 7;
@@ -123,12 +122,7 @@ void WriteSyncVhdl(const TRomImage& image, std::string_view entityName, int addr
         char tail[10] = {' ', '-', '-', ' ', Digits[(first >> 12) & 0xF], Digits[(first >> 8) & 0xF],
                          Digits[(first >> 4) & 0xF], Digits[first & 0xF], '\r', '\n'};
         std::memcpy(q, tail, 10);
-        if (inPlace) {
-            out.Advance(line + LineSize);
-        } else {
-            out.Put(room, LineSize);
-            if (out.Enough()) return;
-        }
+        if (!out.Take(line, line + LineSize)) return;
     }
 
     out.Put(Tail(entityName));

@@ -106,6 +106,7 @@ private:
         std::memcpy(&word, set_ + (at >> 3), 4);
         return (word >> (at & 7)) & 0xFFFF;
     }
+    void Mark(std::size_t addr) { set_[addr >> 3] |= static_cast<std::uint8_t>(1u << (addr & 7)); }
     void Mark16(std::size_t at)
     {
         std::uint32_t word;
@@ -124,6 +125,7 @@ private:
     void AddRun(std::uint32_t first, std::uint32_t count);
 
     static std::size_t Clamped(int capacity);
+    TRomImage(int capacity, std::unique_ptr<unsigned char[]> owned);
 
     // The storage is the bitmap, a bit per address with the lowest bit
     // first, then the values. Set16's load reads up to three bytes past the
