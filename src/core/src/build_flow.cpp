@@ -117,7 +117,6 @@ bool FileHolds(const std::string& path, std::size_t size,
         char* const have = buffer.data();
         const std::size_t largest = buffer.size();
         std::size_t step = std::min<std::size_t>(4096, largest);
-        bool same = true;
         const auto readFull = [&](std::size_t wanted) {
             std::size_t got = 0;
             while (got < wanted) {
@@ -133,17 +132,16 @@ bool FileHolds(const std::string& path, std::size_t size,
         bool differs = false;
         produce(
             [&](std::string_view piece) {
-                while (same && !piece.empty()) {
+                while (!differs && !piece.empty()) {
                     const std::size_t n = std::min(piece.size(), step);
-                    same = readFull(n) == n && std::memcmp(have, piece.data(), n) == 0;
+                    differs = readFull(n) != n || std::memcmp(have, piece.data(), n) != 0;
                     piece.remove_prefix(n);
                     step = std::min(2 * step, largest);
                 }
-                differs = !same;
             },
             &differs);
         char past;
-        return same && existing.Read(&past, 1) == 0;
+        return !differs && existing.Read(&past, 1) == 0;
     } catch (const ERomwrightError&) {
         return false;
     }
