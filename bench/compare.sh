@@ -129,7 +129,10 @@ for ((i = 0; i < 64; i++)); do cat records.hex; done > chunk.hex
 rm chunk.hex
 size=$(stat -c %s big.hex)
 mkdir big
-cat big.hex > /dev/null # into the page cache
+# Into the page cache, and its 256 MiB of dirty pages written back first:
+# otherwise the disk's writeback runs through the timed runs that follow.
+cat big.hex > /dev/null
+sync
 stale="cp stale.vhd big/rom.vhd"
 
 : > big_rw.txt; : > big_wc.txt; : > big_rss.txt
@@ -151,6 +154,7 @@ for fill in '\n' ' ' '\r' ' \r\t\n'; do
     awk -v f="$fill" -v n="$big_bytes" 'BEGIN { s = f; while (length(s) < 65536) s = s s; s = substr(s, 1, 65536)
         for (i = 0; i < n / 65536; i++) printf "%s", s }' > blank.hex
     cat blank.hex > /dev/null
+    sync
     for ((i = 0; i < 3; i++)); do micros "$qcli --size 32k blank.hex blank.vhd"; done | median >> blank_rw.txt
 done
 rm -f blank.hex

@@ -133,11 +133,26 @@ constexpr std::string_view ForbiddenNames[] = {
 
 } // namespace
 
-void TVhdlLines::Add(std::string_view line)
+std::string& TVhdlLines::FixedEnd()
 {
     if (segments_.empty() || segments_.back().Image) segments_.emplace_back();
-    segments_.back().Fixed.append(line);
-    segments_.back().Fixed.append(Eol);
+    return segments_.back().Fixed;
+}
+
+void TVhdlLines::Add(std::string_view line)
+{
+    std::string& fixed = FixedEnd();
+    fixed.append(line);
+    fixed.append(Eol);
+}
+
+void TVhdlLines::AddLines(std::string lines)
+{
+    std::string& fixed = FixedEnd();
+    if (fixed.empty())
+        fixed = std::move(lines);
+    else
+        fixed += lines;
 }
 
 void TVhdlLines::AddBranches(const TRomImage& image)
@@ -277,7 +292,8 @@ std::size_t TVhdlLines::Size() const
 void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize)
 {
     std::string head;
-    head.reserve(2600);
+    // One allocation: the text between the named parts is under 256 bytes.
+    head.reserve(HeadBeforeEntity.size() + HeadFromLine11.size() + HeadFunctions.size() + 4 * entityName.size() + 256);
     head += HeadBeforeEntity;
     head += entityName;
     head += " is\r\n"
@@ -299,28 +315,18 @@ void AppendHead(TVhdlLines& lines, std::string_view entityName, int addrSize)
     head += std::to_string(addrSize);
     head += ";\r\n";
     head += HeadFunctions;
-    // Add line by line so the line count stays true to the text.
-    std::string_view rest = head;
-    while (!rest.empty()) {
-        const auto eol = rest.find(Eol);
-        lines.Add(rest.substr(0, eol));
-        rest.remove_prefix(eol + Eol.size());
-    }
+    lines.AddLines(std::move(head));
 }
 
 void AppendTail(TVhdlLines& lines, std::string_view entityName, int fill)
 {
-    std::string tail(TailBeforeEntity);
+    std::string tail;
+    tail.reserve(TailBeforeEntity.size() + entityName.size() + 16);
+    tail += TailBeforeEntity;
     if (fill != 0) tail.replace(tail.find("<= 0;"), 5, "<= " + std::to_string(fill) + ";");
     tail += entityName;
-    tail += "_0;";
-    std::string_view rest = tail;
-    for (;;) {
-        const auto eol = rest.find(Eol);
-        lines.Add(rest.substr(0, eol));
-        if (eol == std::string_view::npos) break;
-        rest.remove_prefix(eol + Eol.size());
-    }
+    tail += "_0;\r\n";
+    lines.AddLines(std::move(tail));
 }
 
 bool IsValidEntityName(std::string_view name)

@@ -19,6 +19,8 @@ namespace romwright {
 class TVhdlLines {
 public:
     void Add(std::string_view line);
+    // Lines that already end in CR LF, taken as they stand.
+    void AddLines(std::string lines);
     // "      when <addr> => MemData <= <value>;" for every address of image,
     // read when the text is written: image must outlive that.
     void AddBranches(const TRomImage& image);
@@ -37,6 +39,8 @@ private:
         std::string Fixed;                // lines with their CR LF
         const TRomImage* Image = nullptr; // or the branches of this image
     };
+    std::string& FixedEnd();
+
     std::vector<TSegment> segments_;
 };
 
