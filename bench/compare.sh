@@ -24,7 +24,10 @@ export LC_ALL=C # EPOCHREALTIME with a "." and byte-wise tools
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cli=${1:-${ROMWRIGHT_CLI:-$repo/build/src/cli/romwright-cli}}
-small_runs=${SMALL_RUNS:-101}
+# The median of a run's 101 rounds moved the ratio to the floor by about
+# 0.05x either way (one standard deviation, by resampling the rounds);
+# 301 rounds bring that to 0.03x.
+small_runs=${SMALL_RUNS:-301}
 big_runs=${BIG_RUNS:-5}
 big_bytes=$((256 * 1024 * 1024))
 

@@ -92,9 +92,10 @@ TEST(VhdlLayout, BranchesKeepTheirOrderAndDecimalCarriesThroughAnyBuffer)
     lines.Add("head");
     lines.AddBranches(image);
     lines.Add("tail");
+    lines.AddLines("end\r\n");
     std::string expected = "head\r\n";
     for (const auto& [addr, value] : branches) expected += Branch(addr, value);
-    expected += "tail\r\n";
+    expected += "tail\r\nend\r\n";
     EXPECT_EQ(lines.Text(), expected);
 
     // Every piece but the last fills the buffer, whatever its size.
