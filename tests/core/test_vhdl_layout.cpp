@@ -89,9 +89,9 @@ TEST(VhdlLayout, BranchesKeepTheirOrderAndDecimalCarriesThroughAnyBuffer)
     put(94, 1);
     put((1 << 24) - 1, 1);
     TVhdlLines lines;
-    lines.Add("head");
+    lines.AddLines("head\r\n");
     lines.AddBranches(image);
-    lines.Add("tail");
+    lines.AddLines("tail\r\n");
     lines.AddLines("end\r\n");
     std::string expected = "head\r\n";
     for (const auto& [addr, value] : branches) expected += Branch(addr, value);

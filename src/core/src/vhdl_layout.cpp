@@ -16,8 +16,6 @@ namespace romwright {
 
 namespace {
 
-constexpr std::string_view Eol = "\r\n";
-
 // Head lines 1-49, split where the entity name and the address width go in.
 constexpr std::string_view HeadBeforeEntity = "library IEEE;\r\nuse IEEE.std_logic_1164.all;\r\n\r\nentity ";
 
@@ -133,26 +131,12 @@ constexpr std::string_view ForbiddenNames[] = {
 
 } // namespace
 
-std::string& TVhdlLines::FixedEnd()
-{
-    if (segments_.empty() || segments_.back().Image) segments_.emplace_back();
-    return segments_.back().Fixed;
-}
-
-void TVhdlLines::Add(std::string_view line)
-{
-    std::string& fixed = FixedEnd();
-    fixed.append(line);
-    fixed.append(Eol);
-}
-
 void TVhdlLines::AddLines(std::string lines)
 {
-    std::string& fixed = FixedEnd();
-    if (fixed.empty())
-        fixed = std::move(lines);
+    if (segments_.empty() || segments_.back().Image)
+        segments_.push_back({std::move(lines), nullptr});
     else
-        fixed += lines;
+        segments_.back().Fixed += lines;
 }
 
 void TVhdlLines::AddBranches(const TRomImage& image)

@@ -18,7 +18,6 @@ namespace romwright {
 // of text that never has to exist at once.
 class TVhdlLines {
 public:
-    void Add(std::string_view line);
     // Lines that already end in CR LF, taken as they stand.
     void AddLines(std::string lines);
     // "      when <addr> => MemData <= <value>;" for every address of image,
@@ -39,8 +38,6 @@ private:
         std::string Fixed;                // lines with their CR LF
         const TRomImage* Image = nullptr; // or the branches of this image
     };
-    std::string& FixedEnd();
-
     std::vector<TSegment> segments_;
 };
 
