@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include "console.hpp"
+#include "romwright/text.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,15 +63,8 @@ std::optional<unsigned long long> ParseNumber(const std::string& text, unsigned 
     if (digits.empty()) return std::nullopt;
     unsigned long long value = 0;
     for (const char c : digits) {
-        unsigned d;
-        if (c >= '0' && c <= '9')
-            d = static_cast<unsigned>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            d = static_cast<unsigned>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F')
-            d = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
+        const unsigned d = HexDigitValue(c);
+        if (d >= (hex ? 16u : 10u)) return std::nullopt;
         value = value * (hex ? 16 : 10) + d;
         if (value > max) return std::nullopt;
     }

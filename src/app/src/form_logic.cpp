@@ -1,13 +1,13 @@
 #include "romwright/app/form_logic.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <string>
 
 #include "romwright/settings_path.hpp"
 #include "romwright/conversion.hpp"
 #include "romwright/ini_file.hpp"
+#include "romwright/text.hpp"
 
 namespace romwright::app {
 
@@ -18,16 +18,6 @@ constexpr char HexFileNameKey[] = "HexFileName";
 constexpr char VhdlFileNameKey[] = "VHDLFileName";
 constexpr char MemorySizeKey[] = "MemorySize";
 constexpr char VhdlSuffix[] = ".vhd";
-
-bool EndsWithNoCase(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
 
 // Keeps what the user last accepted; an index the view could not tell keeps
 // the previous one.
@@ -70,7 +60,7 @@ void TFormLogic::btnSetVHDLFileClick()
         Remember(saveDialog_, *accepted);
         // An existing rom.vhd must not become rom.vhd.vhd (and entity rom.vhd).
         std::string fileName = accepted->FileName;
-        if (!EndsWithNoCase(fileName, VhdlSuffix)) fileName += VhdlSuffix;
+        if (!EndsWithNoCaseAscii(fileName, VhdlSuffix)) fileName += VhdlSuffix;
         view_.SetVhdlFileText(fileName);
     }
 }

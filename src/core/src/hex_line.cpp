@@ -8,38 +8,15 @@
 #include <string>
 
 #include "romwright/errors.hpp"
-#include "romwright/detail/simd.hpp"
+#include "romwright/text.hpp"
+#include "romwright/compiler.hpp"
 
-#if defined(__GNUC__)
-#define ROMWRIGHT_HOT_INLINE [[gnu::always_inline]] inline
-#define ROMWRIGHT_NOINLINE [[gnu::noinline]]
-#elif defined(_MSC_VER)
-#define ROMWRIGHT_HOT_INLINE __forceinline
-#define ROMWRIGHT_NOINLINE __declspec(noinline)
-#else
-#define ROMWRIGHT_HOT_INLINE inline
-#define ROMWRIGHT_NOINLINE
-#endif
 
 namespace romwright {
 
 namespace {
 
-constexpr unsigned char NotHex = 0xFF;
-
-struct THexTable {
-    std::array<unsigned char, 256> value{};
-    constexpr THexTable()
-    {
-        for (auto& v : value) v = NotHex;
-        for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<unsigned char>(c - '0');
-        for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<unsigned char>(c - 'A' + 10);
-        for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<unsigned char>(c - 'a' + 10);
-    }
-};
-constexpr THexTable Hex;
-
-inline unsigned HexOf(char c) { return Hex.value[static_cast<unsigned char>(c)]; }
+inline unsigned HexOf(char c) { return HexDigitValue(c); }
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -239,10 +216,7 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pa
 void THexDecoder::ThrowBelowBase() const
 {
     const auto both = [](std::int64_t a) {
-        std::string hex;
-        for (auto v = static_cast<std::uint64_t>(a); hex.empty() || v != 0; v >>= 4)
-            hex.insert(hex.begin(), "0123456789ABCDEF"[v & 0xF]);
-        return std::to_string(a) + " (0x" + hex + ")";
+        return std::to_string(a) + " (0x" + HexText(static_cast<std::uint64_t>(a)) + ")";
     };
     throw ERomwrightError("Address " + both(currentAddr_ + base_) + " is below the base address " + both(base_));
 }
@@ -326,12 +300,7 @@ void THexDecoder::Line(std::string_view line)
 
 namespace {
 
-std::string Hex2(unsigned v)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", v & 0xFF);
-    return text;
-}
+std::string Hex2(unsigned v) { return {HexDigits[(v >> 4) & 0xF], HexDigits[v & 0xF]}; }
 
 // A character as the message shows it: printable ASCII in quotes, else its code.
 std::string Shown(char c)

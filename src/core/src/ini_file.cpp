@@ -8,12 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "romwright/compiler.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/platform.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "romwright/text.hpp"
 
 namespace romwright {
 
@@ -29,16 +27,6 @@ std::string_view Trim(std::string_view s)
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
 }
 
 enum class TLineKind { Blank, Comment, Section, Key, Other };
@@ -86,7 +74,7 @@ std::size_t SkipBlankLines(std::string_view text, std::size_t pos)
     const char* const end = begin + text.size();
     const char* p = begin + pos;
     const char* lineStart = p;
-#if defined(__SSE2__)
+#if defined(ROMWRIGHT_SSE2)
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
     for (; end - p >= 17; p += 16) {
@@ -151,8 +139,8 @@ std::optional<TLine> FindKey(std::string_view text, std::string_view section, st
     TLineScanner scanner(text);
     for (TLine line; scanner.Next(line);) {
         if (line.kind == TLineKind::Section)
-            inSection = SameName(line.name, section);
-        else if (inSection && line.kind == TLineKind::Key && SameName(line.name, key))
+            inSection = EqualsNoCaseAscii(line.name, section);
+        else if (inSection && line.kind == TLineKind::Key && EqualsNoCaseAscii(line.name, key))
             return line;
     }
     return std::nullopt;
@@ -234,14 +222,7 @@ void CheckNames(std::string_view section, std::string_view key)
 // At most IniMaxValueLength UTF-8 characters, never splitting one.
 std::string CutToMaxLength(std::string text)
 {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (++characters > IniMaxValueLength) {
-            text.resize(i);
-            break;
-        }
-    }
+    text.resize(Utf8Prefix(text, IniMaxValueLength).size());
     return text;
 }
 
@@ -263,7 +244,7 @@ std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view s
     for (const TIniPair& pair : values) {
         CheckNames(section, pair.first);
         const auto same = std::find_if(keys.begin(), keys.end(),
-                                       [&](const TIniPair& k) { return SameName(k.first, pair.first); });
+                                       [&](const TIniPair& k) { return EqualsNoCaseAscii(k.first, pair.first); });
         if (same != keys.end())
             same->second = pair.second;
         else
@@ -281,10 +262,10 @@ std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view s
     for (TLine line; scanner.Next(line);) {
         if (line.kind == TLineKind::Section) {
             lastDone = lastDone || last.has_value();
-            inSection = SameName(line.name, section);
+            inSection = EqualsNoCaseAscii(line.name, section);
         } else if (inSection && line.kind == TLineKind::Key) {
             for (std::size_t i = 0; i < keys.size(); ++i)
-                if (!found[i] && SameName(line.name, keys[i].first)) {
+                if (!found[i] && EqualsNoCaseAscii(line.name, keys[i].first)) {
                     found[i] = line;
                     break;
                 }
@@ -373,15 +354,8 @@ std::optional<std::int32_t> IniStrToInt(std::string_view text)
         std::uint32_t pattern = 0;
         int significant = 0;
         for (const char c : digits) {
-            int d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
-                return std::nullopt;
+            const unsigned d = HexDigitValue(c);
+            if (d > 15) return std::nullopt;
             if (significant > 0 || d != 0) ++significant;
             if (significant > 8) return std::nullopt;
             pattern = pattern << 4 | static_cast<std::uint32_t>(d);

@@ -9,15 +9,8 @@
 #include <utility>
 
 #include "romwright/errors.hpp"
-#include "romwright/detail/simd.hpp"
+#include "romwright/compiler.hpp"
 
-#if defined(__GNUC__)
-#define ROMWRIGHT_HOT_INLINE [[gnu::always_inline]] inline
-#elif defined(_MSC_VER)
-#define ROMWRIGHT_HOT_INLINE __forceinline
-#else
-#define ROMWRIGHT_HOT_INLINE inline
-#endif
 
 namespace romwright {
 

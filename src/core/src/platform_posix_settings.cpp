@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "romwright/text.hpp"
 #include "missing_folders.hpp"
 #include "posix_files.hpp"
 
@@ -108,10 +109,7 @@ std::string UserConfigFile(const TUserFolders& folders, const std::string& appFo
     else if (folders.Home.starts_with('/')) base = folders.Home + (folders.Home.ends_with('/') ? "" : "/") + ".config";
     else return {};
     if (!base.ends_with('/')) base += '/';
-    std::string folder = appFolder;
-    for (char& c : folder)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return base + folder + "/" + fileName;
+    return base + ToLowerAscii(appFolder) + "/" + fileName;
 }
 
 std::string WithoutExecutableSuffix(const std::string& exePath) { return exePath; }

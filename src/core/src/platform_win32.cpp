@@ -21,6 +21,7 @@
 #include <shlobj.h>
 
 #include "romwright/errors.hpp"
+#include "romwright/text.hpp"
 #include "romwright/wide_text.hpp"
 #include "missing_folders.hpp"
 
@@ -377,13 +378,7 @@ std::string UserConfigFile(const TUserFolders& folders, const std::string& appFo
 std::string WithoutExecutableSuffix(const std::string& exePath)
 {
     // Four characters, not bytes: a UTF-8 character is never cut in half.
-    std::size_t end = exePath.size();
-    for (int dropped = 0; dropped < 4 && end > 0; ++dropped) {
-        do
-            --end;
-        while (end > 0 && (static_cast<unsigned char>(exePath[end]) & 0xC0) == 0x80);
-    }
-    return exePath.substr(0, end);
+    return std::string(Utf8DropLast(exePath, 4));
 }
 
 // Read, never mapped: a mapped file could not be replaced by the rename

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "page_writer.hpp"
-#include "romwright/detail/simd.hpp"
+#include "romwright/text.hpp"
+#include "romwright/compiler.hpp"
 
 namespace romwright {
 
@@ -94,13 +95,6 @@ struct TByteTexts {
     }
 };
 constexpr TByteTexts ByteTexts;
-
-std::string ToLowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Reserved words of VHDL-93, -2002, -2008 and -2019, and the names the
 // description itself uses that an entity of the same name would hide.

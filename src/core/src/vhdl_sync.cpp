@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "romwright/text.hpp"
 #include "romwright/vhdl_layout.hpp"
 #include "page_writer.hpp"
 
@@ -13,7 +14,7 @@ namespace romwright {
 namespace {
 
 constexpr std::size_t PerLine = 16;
-constexpr char Digits[] = "0123456789ABCDEF";
+constexpr const char* Digits = HexDigits;
 
 // " x\"HH\"," for every byte value, so an entry costs one fixed-size copy.
 struct TEntryTexts {
@@ -138,8 +139,7 @@ std::size_t SyncVhdlSize(std::string_view entityName, int addrSize)
 bool IsValidSyncEntityName(std::string_view name)
 {
     if (!IsValidEntityName(name)) return false;
-    std::string lower(name);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = ToLowerAscii(name);
     static constexpr std::string_view Used[] = {"numeric_std", "unsigned", "signed", "to_integer",
                                                 "rising_edge", "romcontent", "romcontenttype"};
     return std::find(std::begin(Used), std::end(Used), lower) == std::end(Used);

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "romwright/detail/simd.hpp"
+#include "romwright/compiler.hpp"
 
 namespace romwright {
 
