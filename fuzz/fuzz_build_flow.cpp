@@ -12,10 +12,8 @@
 
 #include <unistd.h>
 
-#include "build_flow_tuning.hpp"
-#include "romwright/build_flow.hpp"
 #include "romwright/conversion.hpp"
-#include "run_tuning.hpp"
+#include "run_seams.hpp"
 
 using namespace romwright;
 
@@ -47,7 +45,9 @@ struct TOutcome {
 TOutcome Run(const std::string& in, const std::string& out, const TConversionOptions& options, std::size_t block)
 {
     std::filesystem::remove(out);
-    TOutcome o{detail::RunBuildConversion(in, out, options, block), {}};
+    detail::TRunTuning tuning;
+    tuning.ReadBlock = block;
+    TOutcome o{detail::RunConversion(in, out, options, tuning), {}};
     if ((o.Result.Outcome == TRunOutcome::Written) != std::filesystem::exists(out)) std::abort();
     if (o.Result.Outcome == TRunOutcome::Written) o.Text = ReadAll(out);
     return o;
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned flags = data[0];
     options.MemorySizeIndex = data[1] % 9;
     options.AutoSize = flags & 1;
-    options.Style = flags & 2 ? TVhdlStyle::Sync : TVhdlStyle::Case;
+    options.Style = flags & 2 ? "sync" : "case";
+    options.KeepUnchangedOutput = true;
     options.Extended = flags & 4;
     options.Strict = flags & 8;
     options.Fill = flags & 16 ? data[2] : 0;
@@ -108,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.Result.Outcome == TRunOutcome::Written) {
         std::filesystem::remove(out);
         Run(in, out, options, 8192);
-        const TRunResult again = detail::RunBuildConversion(in, out, options, 8192);
+        detail::TRunTuning tuning;
+        tuning.ReadBlock = 8192;
+        const TRunResult again = detail::RunConversion(in, out, options, tuning);
         if (again.Outcome != whole.Result.Outcome || again.Text != whole.Result.Text || ReadAll(out) != whole.Text)
             std::abort();
     }

@@ -14,8 +14,9 @@
 #include <unistd.h>
 
 #include "romwright/conversion.hpp"
-#include "romwright/vhdl_layout.hpp"
-#include "run_tuning.hpp"
+#include "romwright/memory_sizes.hpp"
+#include "rom_test.hpp"
+#include "run_seams.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
@@ -37,15 +38,17 @@ const std::string& WorkDir()
 
 void CheckDocument(const std::string& text, int index)
 {
-    const TMemorySize size = MemorySizeFromIndex(index);
-    TVhdlLines head, tail;
-    AppendHead(head, "rom", size.AddrSize);
-    AppendTail(tail, "rom");
-    if (text.size() < head.Text().size() + tail.Text().size()) std::abort();
-    if (text.compare(0, head.Text().size(), head.Text()) != 0) std::abort();
-    if (text.compare(text.size() - tail.Text().size(), tail.Text().size(), tail.Text()) != 0) std::abort();
+    const TMemorySize& size = MemorySizeFromIndex(index);
+    // The head and the tail are those of an empty memory.
+    static const test::TTestImage empty(1);
+    const std::string bare = test::WriterText("vhdl", "case", empty, {"rom", size.AddrSize, 0});
+    const std::size_t split = bare.find("      when others");
+    const std::string head = bare.substr(0, split), tail = bare.substr(split);
+    if (text.size() < head.size() + tail.size()) std::abort();
+    if (text.compare(0, head.size(), head) != 0) std::abort();
+    if (text.compare(text.size() - tail.size(), tail.size(), tail) != 0) std::abort();
     std::string_view branches(text);
-    branches = branches.substr(head.Text().size(), text.size() - head.Text().size() - tail.Text().size());
+    branches = branches.substr(head.size(), text.size() - head.size() - tail.size());
     std::set<long> seen;
     while (!branches.empty()) {
         const auto eol = branches.find("\r\n");
@@ -79,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The whole input fits one block here; the second run cuts it into tiny ones.
     TRunTuning whole;
     whole.ReadBlock = 8192;
-    const TRunResult big = detail::RunConversion(in, out, index, whole);
+    const TRunResult big = detail::RunConversion(in, out, test::WindowOptions(index), whole);
     const std::string bigText = big.Outcome == TRunOutcome::Written ? test::ReadFile(out) : std::string();
     if ((big.Outcome == TRunOutcome::Written) != std::filesystem::exists(out)) std::abort();
     if (big.Outcome == TRunOutcome::Written) CheckDocument(bigText, index);
@@ -88,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(out);
     TRunTuning tiny;
     tiny.ReadBlock = 1 + data[0] / 10 % 8 * 9; // 1 to 64 bytes: lines cross blocks often
-    const TRunResult small = detail::RunConversion(in, out, index, tiny);
+    const TRunResult small = detail::RunConversion(in, out, test::WindowOptions(index), tiny);
     if (small.Outcome != big.Outcome || small.Text != big.Text) {
         std::fprintf(stderr, "block %zu\nwhole: %s\npieces: %s\n", tiny.ReadBlock, big.Text.c_str(),
                      small.Text.c_str());

@@ -7,9 +7,8 @@
 #include <string_view>
 
 #include "romwright/errors.hpp"
-#include "romwright/hex_line.hpp"
-#include "romwright/rom_image.hpp"
-#include "romwright/vhdl_layout.hpp"
+#include "input/intel_hex.hpp"
+#include "rom_test.hpp"
 
 using namespace romwright;
 
@@ -25,7 +24,7 @@ struct TOutcome {
 template <typename F>
 TOutcome Decode(int memory, F decode)
 {
-    TRomImage image(memory);
+    test::TTestImage image(memory);
     THexDecoder decoder(image);
     TOutcome o;
     try {
@@ -33,10 +32,8 @@ TOutcome Decode(int memory, F decode)
     } catch (const ERomwrightError& e) {
         o.Error = e.what();
     }
-    TVhdlLines lines;
-    lines.AddBranches(image);
-    o.Text = lines.Text();
-    o.MaxAddr = image.MaxAddr();
+    o.Text = test::WriterText("vhdl", "case", image, {"rom", 15, 0});
+    o.MaxAddr = image->MaxAddr();
     return o;
 }
 
@@ -50,22 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
 
     const TOutcome whole = Decode(memory, [&](THexDecoder& d) {
-        d.ParseHexLine(line);
-        return d.ParseHexLine(line);
+        d.Line(line);
+        d.Line(line);
+        return d.EndLine();
     });
     const TOutcome pieces = Decode(memory, [&](THexDecoder& d) {
         for (int pass = 0; pass < 2; ++pass) {
-            d.BeginLine();
+            d.BeginPieces();
             // Steps that change from piece to piece, so blank runs and pairs
             // are cut at every place.
             std::size_t at = 0;
             for (std::size_t k = 0; at < line.size(); ++k) {
                 const std::size_t n = 1 + (step * (k + 1) + data[1]) % (2 * step);
-                d.FeedLine(line.substr(at, n));
+                d.Piece(line.substr(at, n));
                 at += n;
             }
+            d.EndPieces();
             if (pass == 1) return d.EndLine();
-            d.EndLine();
         }
         return 0;
     });

@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include "console.hpp"
+#include "romwright/memory_sizes.hpp"
 #include "romwright/text.hpp"
 
 #include <algorithm>
@@ -9,14 +10,31 @@
 
 namespace romwright::cli {
 
-const char* const Usage =
-    "Usage: romwright-cli [OPTION]... INPUT OUTPUT\n"
-    "Converts the data records of the Intel HEX file INPUT into a VHDL ROM in OUTPUT.\n"
-    "The entity is named after OUTPUT's file name less its last four characters.\n"
-    "\n"
-    "  --size SIZE      memory size: 128, 256, 512, 1k, 2k, 4k, 8k, 16k or 32k\n"
-    "                   (k = 1024; byte counts 1024 to 32768 also work), or auto:\n"
-    "                   the smallest that holds the highest address; default 128\n"
+namespace {
+
+// The memory sizes' names as a list: "128, 256, ... or 32k".
+std::string SizeNames()
+{
+    std::string names;
+    for (std::size_t i = 0; i < MemorySizes.size(); ++i) {
+        if (i > 0) names += i + 1 == MemorySizes.size() ? " or " : ", ";
+        names += MemorySizes[i].Name;
+    }
+    return names;
+}
+
+// The byte counts that also name a size: those whose name is no byte count.
+std::string ByteCountRange()
+{
+    std::size_t first = 0;
+    while (first < MemorySizes.size() && std::to_string(MemorySizes[first].MemorySizeBytes) == MemorySizes[first].Name)
+        ++first;
+    return std::to_string(MemorySizes[first].MemorySizeBytes) + " to " +
+           std::to_string(MemorySizes.back().MemorySizeBytes);
+}
+
+// The options, the same for every build.
+constexpr char UsageOptions[] =
     "  --style STYLE    case: one case branch per byte, tri-state output (default);\n"
     "                   sync: adds a Clk input first and reads a constant array on\n"
     "                   its rising edge when ReadEnable is '1', for block RAM\n"
@@ -34,23 +52,35 @@ const char* const Usage =
     "\n"
     "Exit status: 0 written, 1 nothing written (message on stderr), 2 usage error.\n";
 
+} // namespace
+
+std::string Usage()
+{
+    return "Usage: romwright-cli [OPTION]... INPUT OUTPUT\n"
+           "Converts the data records of the Intel HEX file INPUT into a VHDL ROM in OUTPUT.\n"
+           "The entity is named after OUTPUT's file name less its last four characters.\n"
+           "\n"
+           "  --size SIZE      memory size: " + SizeNames() + "\n"
+           "                   (k = 1024; byte counts " + ByteCountRange() + " also work), or auto:\n"
+           "                   the smallest that holds the highest address; default " + MemorySizes.front().Name + "\n" +
+           UsageOptions;
+}
+
+
 namespace {
 
-// The memory size list's index for a size text.
+// The memory size list's index for a size text: a name (its k in either
+// case) or a byte count.
 std::optional<int> IndexForSize(std::string_view text)
 {
-    static constexpr std::string_view Short[] = {"128", "256", "512", "1k", "2k", "4k", "8k", "16k", "32k"};
-    for (int i = 0; i < 9; ++i) {
-        if (text == Short[i]) return i;
-        std::string upper(Short[i]);
-        if (upper.back() == 'k') {
-            upper.back() = 'K';
-            if (text == upper) return i;
-        }
+    const auto bytes = ParseNumber(std::string(text), static_cast<unsigned long long>(MemorySizes.back().MemorySizeBytes));
+    for (std::size_t i = 0; i < MemorySizes.size(); ++i) {
+        const std::string_view name = MemorySizes[i].Name;
+        const bool kilo = name.ends_with('k');
+        if (text == name || (kilo && EqualsNoCaseAscii(text, name)) ||
+            (bytes && *bytes == static_cast<unsigned long long>(MemorySizes[i].MemorySizeBytes)))
+            return static_cast<int>(i);
     }
-    if (const auto bytes = ParseNumber(std::string(text), 32768))
-        for (int i = 0; i < 9; ++i)
-            if (*bytes == static_cast<unsigned long long>(128 << i)) return i;
     return std::nullopt;
 }
 
@@ -74,6 +104,8 @@ std::optional<unsigned long long> ParseNumber(const std::string& text, unsigned 
 TCliOptions ParseArguments(const std::vector<std::string>& args)
 {
     TCliOptions options;
+    // A build flow rebuilds what depends on an output only when its bytes change.
+    options.Conversion.KeepUnchangedOutput = true;
     const auto fail = [&](std::string why) {
         options.Action = TCliOptions::TAction::UsageError;
         options.Error = std::move(why);
@@ -126,10 +158,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
                 return fail("--size: unknown memory size '" + value + "'");
             }
         } else if (name == "--style") {
-            if (value == "case")
-                c.Style = TVhdlStyle::Case;
-            else if (value == "sync")
-                c.Style = TVhdlStyle::Sync;
+            if (value == "case" || value == "sync")
+                c.Style = value;
             else
                 return fail("--style: '" + value + "' is neither case nor sync");
         } else if (name == "--base") {
@@ -155,18 +185,18 @@ int RunCli(const TCliOptions& options)
 {
     switch (options.Action) {
     case TCliOptions::TAction::Help:
-        Write(stdout, Usage);
+        Write(stdout, Usage());
         return 0;
     case TCliOptions::TAction::Version:
         Write(stdout, "romwright-cli " ROMWRIGHT_VERSION "\n");
         return 0;
     case TCliOptions::TAction::UsageError:
-        Write(stderr, "romwright-cli: " + options.Error + "\n" + Usage);
+        Write(stderr, "romwright-cli: " + options.Error + "\n" + Usage());
         return 2;
     case TCliOptions::TAction::Convert:
         break;
     }
-    const auto result = RunBuildConversion(options.InputPath, options.OutputPath, options.Conversion);
+    const auto result = RunConversion(options.InputPath, options.OutputPath, options.Conversion);
     if (result.Outcome == TRunOutcome::Written) {
         Write(stdout, result.Text + "\n");
         return 0;

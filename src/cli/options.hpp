@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "romwright/build_flow.hpp"
+#include "romwright/conversion.hpp"
 
 namespace romwright::cli {
 
-extern const char* const Usage;
+// The help text.
+std::string Usage();
 
 struct TCliOptions {
     enum class TAction { Convert, Help, Version, UsageError };

@@ -1,6 +1,7 @@
 #include "MainRomwright.hpp"
 
 #include "romwright/app/form_design.hpp"
+#include "romwright/run_texts.hpp"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QStyledItemDelegate>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 // Resources sit in a static library, whose unreferenced initializers the
@@ -46,8 +48,9 @@ constexpr int LabelGap = 2;
 constexpr const char* MemorySizeCaption = app::design::LbMemorySize.Text;
 constexpr const char* DesignFamily = app::design::FontFamily;
 // The result line's longest texts: both must show whole at its larger size.
-constexpr const char* LongestResults[] = {"Done! Max used addr is 32767 (dec), memory size is 32768 bytes.",
-                                          "Memory size 16384 bytes is too small. Max addr is 65790."};
+// A record reaches at most 0xFFFF + 255; the sizes with the most digits.
+const std::string LongestResults[] = {romwright::DoneText(32767, 32768),
+                                      romwright::TooSmallText(16384, 0xFFFF + 255)};
 
 // Rows of the memory size list at a fixed height, as the list's item height.
 class TFixedHeightItemDelegate : public QStyledItemDelegate {
@@ -338,8 +341,8 @@ void TForm1::FitFonts()
     // texts must show whole at its larger size.
     const auto resultFits = [this](const QFont& candidate) {
         SetLabelFont(*lbResult, candidate);
-        for (const char* text : LongestResults) {
-            SetLabelText(*lbResult, QString::fromUtf8(text));
+        for (const std::string& text : LongestResults) {
+            SetLabelText(*lbResult, QString::fromStdString(text));
             if (lbResult->x() + lbResult->width() > width()) return false;
         }
         return true;

@@ -10,8 +10,9 @@
 #endif
 
 #include "hex_record.hpp"
+#include "rom_test.hpp"
 #include "romwright/conversion.hpp"
-#include "run_tuning.hpp"
+#include "run_seams.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
@@ -61,7 +62,7 @@ protected:
         WriteFile(dir / "in.hex", hex);
         TRun run;
         const std::string out = dir / outName;
-        run.Result = detail::RunConversion(dir / "in.hex", out, index, tuning);
+        run.Result = detail::RunConversion(dir / "in.hex", out, test::WindowOptions(index), tuning);
         run.Written = std::filesystem::exists(test::U8Path(out));
         if (run.Written) run.Output = ReadFile(out);
         return run;

@@ -25,7 +25,7 @@
 #include "romwright/conversion.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/platform.hpp"
-#include "run_tuning.hpp"
+#include "run_seams.hpp"
 #include "in_child.hpp"
 #include "temp_dir.hpp"
 
@@ -128,7 +128,7 @@ TEST(Failures, InputChangesAfterTheExistenceTest)
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("setuid failed");
             detail::TRunTuning tuning;
             tuning.AfterExistenceTest = [&] { row.Change(in); };
-            return detail::RunConversion(in, dir / "rom.vhd", 0, tuning).Text;
+            return detail::RunConversion(in, dir / "rom.vhd", TConversionOptions{}, tuning).Text;
         });
         writer.reset();
         EXPECT_EQ(text, row.Text ? std::string(row.Text) : "The file \"" + in + "\" is not a regular file") << row.Name;

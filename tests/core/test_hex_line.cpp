@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "input/intel_hex.hpp"
+#include "rom_test.hpp"
 #include "romwright/errors.hpp"
-#include "romwright/hex_line.hpp"
-#include "romwright/rom_image.hpp"
-#include "romwright/vhdl_layout.hpp"
 
 using namespace romwright;
 
@@ -38,7 +37,7 @@ std::string Flatten(const std::string& text)
 template <class TDecodeLine>
 TDecoded Decode(const std::vector<std::string>& lines, TDecodeLine decodeLine)
 {
-    TRomImage image(65536 * 2);
+    test::TTestImage image(65536 * 2);
     THexDecoder decoder(image);
     TDecoded d;
     try {
@@ -46,24 +45,29 @@ TDecoded Decode(const std::vector<std::string>& lines, TDecodeLine decodeLine)
     } catch (const ERomwrightError& e) {
         d.Error = e.what();
     }
-    TVhdlLines out;
-    out.AddBranches(image);
-    d.Branches = Flatten(out.Text());
-    d.MaxAddr = image.MaxAddr();
+    // The branch lines of the case text, between its head and its tail.
+    const std::string text = test::WriterText("vhdl", "case", image, {"rom", 17, 0});
+    const std::size_t first = text.find("    case Index is\r\n") + 19;
+    d.Branches = Flatten(text.substr(first, text.find("      when others") - first));
+    d.MaxAddr = image->MaxAddr();
     return d;
 }
 
 TDecoded DecodeWhole(const std::vector<std::string>& lines)
 {
-    return Decode(lines, [](THexDecoder& decoder, const std::string& line) { return decoder.ParseHexLine(line); });
+    return Decode(lines, [](THexDecoder& decoder, const std::string& line) {
+        decoder.Line(line);
+        return decoder.EndLine();
+    });
 }
 
 // The same lines fed in pieces of `step` characters.
 TDecoded DecodePiecewise(const std::vector<std::string>& lines, std::size_t step)
 {
     return Decode(lines, [step](THexDecoder& decoder, const std::string& line) {
-        decoder.BeginLine();
-        for (std::size_t i = 0; i < line.size(); i += step) decoder.FeedLine(std::string_view(line).substr(i, step));
+        decoder.BeginPieces();
+        for (std::size_t i = 0; i < line.size(); i += step) decoder.Piece(std::string_view(line).substr(i, step));
+        decoder.EndPieces();
         return decoder.EndLine();
     });
 }
@@ -151,15 +155,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, HexLineTable, testing::ValuesIn(Cases), [](const
 
 TEST(HexLine, BytesBeyondTheMemoryRaiseMaxAddrButAreNotKept)
 {
-    TRomImage image(128);
+    test::TTestImage image(128);
     THexDecoder decoder(image);
-    EXPECT_EQ(decoder.ParseHexLine(":02007F00AABB00"), 0);
-    EXPECT_EQ(image.ValueAt(127), 170);
-    EXPECT_EQ(image.ValueAt(128), -1);
-    EXPECT_EQ(image.MaxAddr(), 128);
-    EXPECT_EQ(decoder.CurrentAddr(), 129);
+    decoder.Line(":02007F00AABB00");
+    EXPECT_EQ(decoder.EndLine(), 0);
+    EXPECT_EQ(test::ValueAt(image, 127), 170);
+    EXPECT_EQ(test::ValueAt(image, 128), -1);
+    EXPECT_EQ(image->MaxAddr(), 128);
     // A conflicting value beyond the memory is no error: the run is too small anyway.
-    EXPECT_EQ(decoder.ParseHexLine(":01008000CC00"), 0);
+    decoder.Line(":01008000CC00");
+    EXPECT_EQ(decoder.EndLine(), 0);
 }
 
 TEST(HexLine, VeryLongLinesInPiecesDecodeAsWholeLines)

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "romwright/errors.hpp"
-#include "romwright/line_reader.hpp"
+#include "input/line_reader.hpp"
 
 using namespace romwright;
 using namespace std::string_literals;

@@ -1,4 +1,5 @@
 #include "romwright/app/form_logic.hpp"
+#include "romwright/app/form_design.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -102,7 +103,7 @@ void TFormLogic::btnConvertClick()
     const TRunResult result = RunConversion(view_.HexFileText(), view_.VhdlFileText(), view_.MemorySizeIndex());
     switch (result.Outcome) {
     case TRunOutcome::Written:
-        view_.SetResultFontSize(resultFontToggle_ ? 10 : 9);
+        view_.SetResultFontSize(resultFontToggle_ ? design::ResultFontPoints : design::ResultFontPointsAlternate);
         view_.SetResultText(result.Text);
         resultFontToggle_ = !resultFontToggle_;
         break;

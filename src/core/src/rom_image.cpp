@@ -1,11 +1,9 @@
-#include "romwright/rom_image.hpp"
+#include "rom_image.hpp"
 
 #include <algorithm>
 #include <stdexcept>
-#include <string>
 #include <utility>
 
-#include "romwright/errors.hpp"
 
 namespace romwright {
 
@@ -21,22 +19,18 @@ std::size_t TRomImage::StorageBytes(int capacity)
     return BitmapBytes(n) + std::max<std::size_t>(n, 4);
 }
 
-TRomImage::TRomImage(int capacity, std::span<unsigned char> storage)
-    : capacity_(Clamped(capacity)), set_(storage.data()), bytes_(storage.data() + BitmapBytes(capacity_))
+TRomImage::TRomImage(int capacity, std::span<unsigned char> storage, TOnTwoValues onTwoValues)
+    : capacity_(Clamped(capacity)), set_(storage.data()), bytes_(storage.data() + BitmapBytes(capacity_)),
+      onTwoValues_(onTwoValues)
 {
     if (storage.size() < StorageBytes(capacity)) throw std::invalid_argument("TRomImage: storage too small");
     std::memset(set_, 0, BitmapBytes(capacity_) + 4);
 }
 
-TRomImage::TRomImage(int capacity)
-    : TRomImage(capacity, std::make_unique_for_overwrite<unsigned char[]>(StorageBytes(capacity)))
+void TRomImage::TwoValues(std::size_t addr, unsigned had, unsigned given) const
 {
-}
-
-TRomImage::TRomImage(int capacity, std::unique_ptr<unsigned char[]> owned)
-    : TRomImage(capacity, std::span<unsigned char>(owned.get(), StorageBytes(capacity)))
-{
-    owned_ = std::move(owned);
+    onTwoValues_(static_cast<std::int64_t>(addr), had, given);
+    throw std::logic_error("TRomImage: the rule for two values returned");
 }
 
 void TRomImage::AddRun(std::uint32_t first, std::uint32_t count)
@@ -69,8 +63,7 @@ void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size
             Mark(at + k);
             AddRun(static_cast<std::uint32_t>(at + k), 1);
         } else if (cells[k] != bytes[k]) {
-            throw ERomwrightError("Address " + std::to_string(at + k) + " has two values: " +
-                                  std::to_string(cells[k]) + " and " + std::to_string(bytes[k]));
+            TwoValues(at + k, cells[k], bytes[k]);
         }
     }
 }

@@ -11,9 +11,9 @@
 #include <memory>
 #include <span>
 
-#include "romwright/line_reader.hpp"
+#include "input/line_reader.hpp"
 #include "romwright/platform.hpp"
-#include "romwright/rom_image.hpp"
+#include "rom_image.hpp"
 
 namespace romwright::detail {
 

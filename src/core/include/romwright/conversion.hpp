@@ -1,6 +1,9 @@
 #pragma once
-// One conversion run: from an input path, an output path and a memory size
-// index to one outcome, with the text the user is shown.
+// One conversion run: from an input path, an output path and the run's
+// options to one outcome, with the text the user is shown. The window runs
+// it with a memory size and nothing else; a build flow adds the rest.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace romwright {
@@ -18,19 +21,34 @@ struct TRunResult {
     std::string Text;
 };
 
-struct TMemorySize {
-    int AddrSize;
-    int MemorySizeBytes;
+struct TConversionOptions {
+    int MemorySizeIndex = 0; // into MemorySizes; below 0 counts as 0, above 8 as 8
+    bool AutoSize = false;   // the smallest memory size that holds the data
+    // Which writer writes the output: a format and its style, as the list of
+    // writers names them.
+    std::string Format = "vhdl";
+    std::string Style = "case";
+    std::string InputFormat = "ihex";
+    std::uint32_t Base = 0;  // the input address that is ROM address 0
+    bool Extended = false;   // honour extended segment and linear address records
+    int Fill = 0;            // 0 to 255: the value where the input has none
+    bool Strict = false;     // every line a well-formed record, else "line N: ..."
+    std::optional<std::string> EntityName; // instead of the output file's name
+    // An output whose bytes would not change is left alone, so its
+    // modification time stays and make or ninja rebuild nothing that depends
+    // on it; the result is Written all the same. The window always writes.
+    bool KeepUnchangedOutput = false;
 };
-
-// Index -1 (none) to 8; anything below 0 counts as 0, above 8 as 8.
-TMemorySize MemorySizeFromIndex(int memorySizeIndex);
-
-// The output file's final path component less its last four characters.
-std::string ExtractEntityName(const std::string& outputPath);
 
 // Runs one conversion. Never throws for anything the input, the paths or the
 // file system can do.
+TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
+                         const TConversionOptions& options);
+
+// The window's run: a memory size and nothing else.
 TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex);
+
+// The output file's final path component less its last four characters.
+std::string ExtractEntityName(const std::string& outputPath);
 
 } // namespace romwright

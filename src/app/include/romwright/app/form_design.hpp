@@ -3,6 +3,9 @@
 // and sizes in pixels at 96 dpi, texts ("&" marks the accelerator letter),
 // the memory size list and the fonts.
 #include <array>
+#include <cstddef>
+
+#include "romwright/memory_sizes.hpp"
 
 namespace romwright::app::design {
 
@@ -20,7 +23,10 @@ inline constexpr int ClientHeight = 121;
 
 inline constexpr char FontFamily[] = "Tahoma";
 inline constexpr int WindowFontPoints = 8;
+// The result line after a written run alternates between these two sizes,
+// the larger first, so a repeated run shows it happened.
 inline constexpr int ResultFontPoints = 10;
+inline constexpr int ResultFontPointsAlternate = 9;
 
 inline constexpr TControl SelectHexFile{{16, 20, 97, 25}, "Select &Hex File"};
 inline constexpr TControl EditHexFile{{119, 22, 578, 21}, "Select Hex File"};
@@ -33,9 +39,11 @@ inline constexpr TControl LbResult{{312, 78, 20, 16}, "     "};
 
 inline constexpr int ComboItemHeight = 16;
 inline constexpr int ComboVisibleItems = 9;
-// The ninth item is empty on purpose: it stands for 32 KiB.
-inline constexpr std::array<const char*, 9> MemorySizeItems{
-    "128 bytes", "256 bytes", "512 bytes", "1 kbyte", "2 kbytes", "4 kbytes", "8 kbytes", "16 kbytes", "",
-};
+// The memory size list's entries are the labels of romwright::MemorySizes.
+inline constexpr auto MemorySizeItems = [] {
+    std::array<const char*, MemorySizes.size()> items{};
+    for (std::size_t i = 0; i < items.size(); ++i) items[i] = MemorySizes[i].Label;
+    return items;
+}();
 
 } // namespace romwright::app::design

@@ -1,4 +1,4 @@
-#include "romwright/line_reader.hpp"
+#include "input/line_reader.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,26 +1,27 @@
 #pragma once
-// The texts a conversion run shows, for every kind of run.
+// The texts a conversion run shows, for every kind of run: the windows
+// measure their result line with the same texts.
 #include <cstdint>
 #include <string>
 
-namespace romwright::detail {
+namespace romwright {
 
-inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+inline std::string QuotedText(const std::string& text) { return "\"" + text + "\""; }
 
 inline std::string MissingInputText(const std::string& inputPath)
 {
-    return "The file " + Quoted(inputPath) + " not exists. Select the valid file name, please.";
+    return "The file " + QuotedText(inputPath) + " not exists. Select the valid file name, please.";
 }
 
 // what: the name to choose again, "output file name" or "entity name".
 inline std::string BadEntityNameText(const std::string& entityName, const char* what)
 {
-    return "Entity name " + Quoted(entityName) + " is not a valid VHDL identifier. Choose another " + what + ".";
+    return "Entity name " + QuotedText(entityName) + " is not a valid VHDL identifier. Choose another " + what + ".";
 }
 
 inline std::string OutputIsInputText(const std::string& outputPath)
 {
-    return "The output file " + Quoted(outputPath) + " is the input file. Choose another output file name";
+    return "The output file " + QuotedText(outputPath) + " is the input file. Choose another output file name";
 }
 
 inline std::string TooSmallText(int memorySizeBytes, std::int64_t maxAddr)
@@ -35,9 +36,9 @@ inline std::string DoneText(std::int64_t maxAddr, int memorySizeBytes)
            std::to_string(memorySizeBytes) + " bytes.";
 }
 
-inline std::string CannotCreateText(const std::string& outputPath) { return "Cannot create file " + Quoted(outputPath); }
+inline std::string CannotCreateText(const std::string& outputPath) { return "Cannot create file " + QuotedText(outputPath); }
 
 inline constexpr char StreamWriteErrorText[] = "Stream write error";
 inline constexpr char OutOfMemoryText[] = "Out of memory";
 
-} // namespace romwright::detail
+} // namespace romwright

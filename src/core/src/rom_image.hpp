@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -12,23 +11,26 @@
 
 namespace romwright {
 
+// What an address given a second, different value does: it must throw (the
+// run names its rule where it decides it). The values put before stay.
+using TOnTwoValues = void (*)(std::int64_t addr, unsigned had, unsigned given);
+
 class TRomImage {
 public:
-    // Addresses from capacity up (at most 2^24) only raise MaxAddr: such a
-    // run is refused as too small anyway, and keeping them would cost memory.
-    explicit TRomImage(int capacity);
-    // The same, in storage of StorageBytes(capacity) bytes that the caller
-    // keeps for the image's life: a run places it beside its other buffers
-    // so that together they touch as few pages as they can.
-    TRomImage(int capacity, std::span<unsigned char> storage);
+    // Values are kept for addresses 0 to capacity - 1 (at most 2^24);
+    // addresses from capacity up only raise MaxAddr: such a run is refused as
+    // too small anyway, and keeping them would cost memory. storage holds
+    // StorageBytes(capacity) bytes that the caller keeps for the image's
+    // life: a run places it beside its other buffers so that together they
+    // touch as few pages as they can.
+    TRomImage(int capacity, std::span<unsigned char> storage, TOnTwoValues onTwoValues);
     static std::size_t StorageBytes(int capacity);
     TRomImage(const TRomImage&) = delete;
     TRomImage& operator=(const TRomImage&) = delete;
 
     // Puts bytes[k] at address first + k, in that order. An address that
-    // holds another value already throws ERomwrightError "Address <a> has two
-    // values: <v1> and <v2>" (a case statement takes every choice once); the
-    // bytes before it stay put. The same value again changes nothing.
+    // holds another value already goes to the image's TOnTwoValues; the bytes
+    // before it stay put. The same value again changes nothing.
     void Put(std::int64_t first, const unsigned char* bytes, std::size_t count)
     {
         // Repeated images give the same values again: one compare, no store.
@@ -73,31 +75,26 @@ public:
     // The highest address put so far, 0 before any.
     std::int64_t MaxAddr() const { return maxAddr_; }
 
-    // The value at addr, or -1 when it holds none.
-    int ValueAt(std::int64_t addr) const
-    {
-        return addr >= 0 && addr < Capacity() && Has(static_cast<std::size_t>(addr))
-                   ? bytes_[static_cast<std::size_t>(addr)]
-                   : -1;
-    }
-    // Whether addr (below the capacity) holds a value.
-    bool Has(std::size_t addr) const { return (set_[addr >> 3] >> (addr & 7)) & 1; }
-    // The values by address below the capacity; only those Has tells of are
-    // values, the rest is undefined.
-    const unsigned char* Bytes() const { return bytes_; }
-
-    // Consecutive addresses that came one after another.
+    // What writers read. Consecutive addresses that came one after another:
     struct TRun {
         std::uint32_t First;
         std::uint32_t Count;
     };
-    // Every address that holds a value, once, in the order it first came.
+    // every address that holds a value, once, in the order it first came;
     std::span<const TRun> Runs() const { return runs_; }
+    // the values of one of those runs;
+    std::span<const unsigned char> Values(const TRun& run) const { return {bytes_ + run.First, run.Count}; }
+    // the value at addr, or fill where it holds none.
+    unsigned ValueOr(std::uint64_t addr, unsigned fill) const
+    {
+        return addr < capacity_ && Has(static_cast<std::size_t>(addr)) ? bytes_[addr] : fill;
+    }
 
     // Values are kept for addresses 0 to Capacity() - 1.
     std::int64_t Capacity() const { return static_cast<std::int64_t>(capacity_); }
 
 private:
+    bool Has(std::size_t addr) const { return (set_[addr >> 3] >> (addr & 7)) & 1; }
     // The set bits of the sixteen addresses from at: one unaligned load, as
     // the bitmap has room past its end.
     unsigned Set16(std::size_t at) const
@@ -125,19 +122,19 @@ private:
     void AddRun(std::uint32_t first, std::uint32_t count);
 
     static std::size_t Clamped(int capacity);
-    TRomImage(int capacity, std::unique_ptr<unsigned char[]> owned);
+    [[noreturn]] void TwoValues(std::size_t addr, unsigned had, unsigned given) const;
 
     // The storage is the bitmap, a bit per address with the lowest bit
     // first, then the values. Set16's load reads up to three bytes past the
     // bitmap, into the values' first bytes, which are set for it. Only bytes
     // put are written: a page of a large memory that gets no value is never
     // touched.
-    std::unique_ptr<unsigned char[]> owned_;
     std::size_t capacity_;
     std::uint8_t* set_;
     unsigned char* bytes_;
     std::vector<TRun> runs_;
     std::int64_t maxAddr_ = 0;
+    TOnTwoValues onTwoValues_;
 };
 
 } // namespace romwright

@@ -1,7 +1,7 @@
 #pragma once
-// Decoding of Intel HEX lines into a ROM image.
+// Intel HEX input: the one place that knows where a record's fields stand.
 //
-// Only data records (type "00" at positions 8-9) are used, by fixed character
+// The lenient reading, the window's: only data records (type "00" at positions 8-9) are used, by fixed character
 // positions; start code, byte count and checksum are not looked at. Blanks and
 // tabs at the end of a line are not part of the record. The pairs from
 // position 10 on are data as long as two more characters follow them.
@@ -10,41 +10,30 @@
 // "''$<field>'' is not a valid integer value"; the image throws for an
 // address given two values. Bytes put before the error stay in the image;
 // the run discards it.
+//
+// A build flow adds strict record checks and extended address records
+// (TReadOptions); ReadIntelHex picks the reading the options need.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "romwright/line_reader.hpp"
-#include "romwright/rom_image.hpp"
+#include "input/line_reader.hpp"
+#include "input/reader.hpp"
+#include "rom_image.hpp"
 
 namespace romwright {
 
-// One engine for both ways a line comes: ParseHexLine is a line fed in one
-// piece. However long the line, the engine holds at most three characters
-// and a count of blanks.
+// The lenient reading's engine, one for both ways a line comes: whole, or
+// in pieces. However long the line, it holds at most three characters and a
+// count of blanks.
 class THexDecoder final : public TLineSink {
 public:
     explicit THexDecoder(TRomImage& image) : image_(image) {}
 
-    // Decodes one whole line (line end removed). Returns 0 for a data record,
-    // -1 for any other line, which changes nothing.
-    int ParseHexLine(std::string_view line);
-
-    // The same for a line that comes in pieces: BeginLine, FeedLine for
-    // every piece, then EndLine for the line's result.
-    void BeginLine()
-    {
-        phase_ = TPhase::Header;
-        headSize_ = 0;
-        heldSize_ = 0;
-        blanks_ = 0;
-    }
-    void FeedLine(std::string_view piece);
-    // What is still held then is the checksum, or trailing blanks.
+    // After a line: 0 when it was a data record, -1 for any other line,
+    // which changed nothing. What is still held at a line's end is its
+    // checksum, or trailing blanks.
     int EndLine() const { return phase_ == TPhase::Data ? 0 : -1; }
-
-    // The address of the next byte of the current record.
-    std::int64_t CurrentAddr() const { return currentAddr_; }
 
     // Build flows: the upper address bits that extended address records set,
     // and the input address that is ROM address 0. Data below the base
@@ -63,11 +52,18 @@ public:
     // TLineSink
     void Line(std::string_view line) override;
     void BeginPieces() override { BeginLine(); }
-    void Piece(std::string_view piece) override { FeedLine(piece); }
-    void EndPieces() override { EndLine(); }
+    void Piece(std::string_view piece) override;
+    void EndPieces() override {}
     bool SkipsRest() const override { return phase_ == TPhase::Skip; }
 
 private:
+    void BeginLine()
+    {
+        phase_ = TPhase::Header;
+        headSize_ = 0;
+        heldSize_ = 0;
+        blanks_ = 0;
+    }
     bool SixteenByteRecord(std::string_view line);
     int ParseWhole(std::string_view line);
     int ParseGeneral(std::string_view line);
@@ -99,24 +95,16 @@ private:
     char blankHead_[4] = {}; // the run's first blanks and tabs, for the error text
 };
 
-// The record rules a build flow adds to the lenient reading.
+// Reads every line of the input into image, the lenient way or with what
+// options add: strict checks ("line N: <RecordProblem>"), extended address
+// records, a base address.
+void ReadIntelHex(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
+                  const TReadOptions& options);
 
 // What keeps line from being a well-formed record (start code, byte count
 // matching the line, hexadecimal digits, a known type with its data size, a
 // checksum that adds up), or an empty text when nothing does. Blanks and tabs
 // at the end are not part of the record.
 std::string RecordProblem(std::string_view line);
-
-// The head of a line, positions 1-9, is that of an extended segment (02) or
-// extended linear (04) address record.
-inline bool IsExtendedAddressRecord(std::string_view head)
-{
-    return head.size() >= 9 && head[7] == '0' && (head[8] == '2' || head[8] == '4');
-}
-
-// The upper address bits such a record sets: positions 10-13 shifted by 4
-// (02) or 16 (04). Digits that are missing or not hexadecimal throw the
-// conversion error on "$" and those positions.
-std::int64_t ExtendedAddressOf(std::string_view line);
 
 } // namespace romwright

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include "hex_record.hpp"
 #include "romwright/conversion.hpp"
 #include "shell.hpp"
 #include "temp_dir.hpp"
@@ -121,5 +123,69 @@ TEST_F(Cli, UsageHelpAndVersion)
         EXPECT_EQ(run.Exit, 2);
         EXPECT_NE(run.Err.find("Usage: romwright-cli"), std::string::npos);
         EXPECT_EQ(run.Out, "");
+    }
+}
+
+// romwright-cli's option words: values in decimal or 0x hexadecimal, and a
+// usage error naming the option for anything else.
+class CliOptions : public testing::Test {
+protected:
+    int Run(const std::vector<std::string>& args)
+    {
+        std::string command = test::ShellQuoted(ROMWRIGHT_CLI);
+        for (const auto& a : args) command += " " + test::ShellQuoted(a);
+        command += " >" + test::ShellQuoted(dir / "stdout") + " 2>" + test::ShellQuoted(dir / "stderr") + " </dev/null";
+        const int status = std::system(command.c_str());
+        Out = ReadFile(dir / "stdout");
+        Err = ReadFile(dir / "stderr");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    test::TTempDir dir;
+    std::string Out, Err;
+};
+
+TEST_F(CliOptions, DecimalAndHexadecimalValuesAgree)
+{
+    WriteFile(dir / "in.hex", ":020000040001F9\n" + test::HexRecord(0xE004, std::vector<unsigned char>{7, 8}) + "\n");
+    const std::vector<std::vector<std::string>> spellings[] = {
+        {{"--base", "122880", "--fill", "255", "--size", "256"},
+         {"--base=0x1e000", "--fill=0xFF", "--size=0x100"},
+         {"--base", "0X1E000", "--fill", "0xff", "--size", "0x100"}},
+    };
+    std::string first;
+    for (const auto& group : spellings)
+        for (auto args : group) {
+            for (const char* more : {"--extended", "--style", "sync", "--entity", "rom"}) args.push_back(more);
+            args.push_back(dir / "in.hex");
+            args.push_back(dir / "out.vhd");
+            ASSERT_EQ(Run(args), 0) << Err;
+            EXPECT_EQ(Out, "Done! Max used addr is 5 (dec), memory size is 256 bytes.\n");
+            const std::string text = ReadFile(dir / "out.vhd");
+            if (first.empty()) first = text;
+            EXPECT_EQ(text, first);
+        }
+    EXPECT_NE(first.find("x\"FF\", x\"FF\", x\"FF\", x\"FF\", x\"07\", x\"08\", x\"FF\""), std::string::npos);
+}
+
+TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
+{
+    WriteFile(dir / "in.hex", test::HexRecord(0, std::vector<unsigned char>{1}) + "\n");
+    const std::vector<std::string> rows[] = {
+        {"--fill", "256"},       {"--fill", "0x100"},    {"--fill", "-1"},     {"--fill", "1k"},
+        {"--fill="},             {"--base", "0x100000000"}, {"--base", "0x"},  {"--base", "12 "},
+        {"--base", "99999999999999999999999"},           {"--style", "async"}, {"--style", "Sync"},
+        {"--size", "auto2"},     {"--size", "0x300"},    {"--size", "100"},    {"--entity"},
+        {"--fill"},
+    };
+    for (const auto& row : rows) {
+        auto args = row;
+        args.push_back(dir / "in.hex");
+        args.push_back(dir / "out.vhd");
+        if (row.size() == 1 && row[0].find('=') == std::string::npos) args = {dir / "in.hex", dir / "out.vhd", row[0]};
+        EXPECT_EQ(Run(args), 2) << row[0];
+        const std::string option = row[0].substr(0, row[0].find('='));
+        EXPECT_EQ(Err.rfind("romwright-cli: " + option, 0), 0u) << Err;
+        EXPECT_EQ(Out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.vhd"));
     }
 }

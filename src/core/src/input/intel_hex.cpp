@@ -1,4 +1,4 @@
-#include "romwright/hex_line.hpp"
+#include "input/intel_hex.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +17,12 @@ namespace romwright {
 namespace {
 
 inline unsigned HexOf(char c) { return HexDigitValue(c); }
+
+// Where a record's fields stand: start code, byte count, address (positions
+// 4-7), type (8-9), then the data pairs; an extended address record's upper
+// address ends at position 13.
+constexpr std::size_t RecordHead = 9;
+constexpr std::size_t ExtendedAddressEnd = 13;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -221,7 +227,7 @@ void THexDecoder::ThrowBelowBase() const
     throw ERomwrightError("Address " + both(currentAddr_ + base_) + " is below the base address " + both(base_));
 }
 
-void THexDecoder::FeedLine(std::string_view piece)
+void THexDecoder::Piece(std::string_view piece)
 {
     Feed(piece, false);
 }
@@ -229,15 +235,15 @@ void THexDecoder::FeedLine(std::string_view piece)
 ROMWRIGHT_HOT_INLINE void THexDecoder::Feed(std::string_view piece, bool whole)
 {
     if (phase_ == TPhase::Header) {
-        if (headSize_ == 0 && piece.size() >= 9) {
+        if (headSize_ == 0 && piece.size() >= RecordHead) {
             StartRecord(piece.data());
-            piece.remove_prefix(9);
+            piece.remove_prefix(RecordHead);
         } else {
-            const std::size_t n = std::min(piece.size(), 9 - headSize_);
+            const std::size_t n = std::min(piece.size(), RecordHead - headSize_);
             std::copy_n(piece.data(), n, head_ + headSize_);
             headSize_ += n;
             piece.remove_prefix(n);
-            if (headSize_ < 9) return;
+            if (headSize_ < RecordHead) return;
             StartRecord(head_);
         }
     }
@@ -286,11 +292,6 @@ ROMWRIGHT_HOT_INLINE bool THexDecoder::SixteenByteRecord(std::string_view line)
 ROMWRIGHT_NOINLINE int THexDecoder::ParseGeneral(std::string_view line)
 {
     return ParseWhole(line);
-}
-
-int THexDecoder::ParseHexLine(std::string_view line)
-{
-    return SixteenByteRecord(line) ? 0 : ParseGeneral(line);
 }
 
 void THexDecoder::Line(std::string_view line)
@@ -343,9 +344,22 @@ std::string RecordProblem(std::string_view line)
     return {};
 }
 
+namespace {
+
+// The head of a line, positions 1-9, is that of an extended segment (02) or
+// extended linear (04) address record.
+bool IsExtendedAddressRecord(std::string_view head)
+{
+    return head.size() >= RecordHead && head[7] == '0' && (head[8] == '2' || head[8] == '4');
+}
+
+// The upper address bits such a record sets: positions 10-13 shifted by 4
+// (02) or 16 (04). Digits that are missing or not hexadecimal throw the
+// conversion error on "$" and those positions.
 std::int64_t ExtendedAddressOf(std::string_view line)
 {
-    const std::string_view field = line.size() > 9 ? line.substr(9, 4) : std::string_view();
+    const std::string_view field =
+        line.size() > RecordHead ? line.substr(RecordHead, ExtendedAddressEnd - RecordHead) : std::string_view();
     std::int64_t value = 0;
     for (const char c : field) {
         if (HexOf(c) > 15) ThrowNotAnInteger(field);
@@ -353,6 +367,99 @@ std::int64_t ExtendedAddressOf(std::string_view line)
     }
     if (field.size() < 4) ThrowNotAnInteger(field);
     return line[8] == '2' ? value << 4 : value << 16;
+}
+
+// Between the line reader and the engine: counts lines for the strict
+// messages, checks records in strict mode and takes the extended address
+// records, which the engine's lenient reading skips.
+class TIntelHexReader final : public TLineSink {
+public:
+    TIntelHexReader(THexDecoder& decoder, bool strict, bool extended)
+        : decoder_(decoder), strict_(strict), extended_(extended)
+    {
+    }
+
+    void Line(std::string_view line) override
+    {
+        ++lineNumber_;
+        if (strict_) {
+            const std::string problem = RecordProblem(line);
+            if (!problem.empty()) Fail(problem);
+        }
+        if (extended_ && IsExtendedAddressRecord(line))
+            decoder_.SetUpperAddress(ExtendedAddressOf(line));
+        else
+            decoder_.Line(line);
+    }
+
+    // A line longer than the read block: the head decides whether it goes to
+    // the engine or is an extended address record.
+    void BeginPieces() override
+    {
+        ++lineNumber_;
+        if (strict_) Fail("too long for a record");
+        head_.clear();
+        mode_ = TMode::Undecided;
+    }
+    void Piece(std::string_view piece) override
+    {
+        if (mode_ == TMode::Engine) return decoder_.Piece(piece);
+        const std::size_t want = mode_ == TMode::Undecided ? RecordHead : ExtendedAddressEnd;
+        const std::size_t n = std::min(piece.size(), want - std::min(want, head_.size()));
+        head_.append(piece.substr(0, n));
+        piece.remove_prefix(n);
+        if (mode_ == TMode::Undecided && head_.size() == RecordHead) {
+            if (extended_ && IsExtendedAddressRecord(head_)) {
+                mode_ = TMode::Upper;
+                return Piece(piece);
+            }
+            mode_ = TMode::Engine;
+            decoder_.BeginPieces();
+            decoder_.Piece(head_);
+            if (!piece.empty()) decoder_.Piece(piece);
+        }
+    }
+    void EndPieces() override
+    {
+        if (mode_ == TMode::Engine)
+            decoder_.EndPieces();
+        else if (mode_ == TMode::Upper)
+            decoder_.SetUpperAddress(ExtendedAddressOf(head_));
+        else
+            decoder_.Line(head_);
+    }
+    bool SkipsRest() const override
+    {
+        return mode_ == TMode::Engine ? decoder_.SkipsRest()
+                                      : mode_ == TMode::Upper && head_.size() >= ExtendedAddressEnd;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& problem) const
+    {
+        throw ERomwrightError("line " + std::to_string(lineNumber_) + ": " + problem);
+    }
+
+    THexDecoder& decoder_;
+    const bool strict_;
+    const bool extended_;
+    std::uint64_t lineNumber_ = 0;
+    enum class TMode { Undecided, Engine, Upper };
+    TMode mode_ = TMode::Undecided;
+    std::string head_;
+};
+
+} // namespace
+
+void ReadIntelHex(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
+                  const TReadOptions& options)
+{
+    THexDecoder decoder(image);
+    decoder.SetBase(options.Base);
+    TIntelHexReader reader(decoder, options.Strict, options.Extended);
+    // The lenient reading needs no step between reader and engine.
+    TLineSink& sink = options.Strict || options.Extended ? static_cast<TLineSink&>(reader) : decoder;
+    ReadLines(read, block, path, sink);
 }
 
 } // namespace romwright

@@ -1,26 +1,15 @@
-// The build-flow run: its options on the image and the formatter, strict
+// The run with a build flow's options: on the image and the writer, strict
 // records, and outputs left alone when their bytes would not change.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
-#include <span>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 #include "hex_record.hpp"
-#include "romwright/build_flow.hpp"
 #include "romwright/conversion.hpp"
-#include "romwright/rom_image.hpp"
-#include "romwright/vhdl_layout.hpp"
-#include "romwright/vhdl_sync.hpp"
-#include "shell.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
@@ -35,12 +24,19 @@ std::string Record(int address, std::vector<unsigned char> data, int type = 0)
     return HexRecord(address, data, type);
 }
 
+// As the command line runs it.
+TConversionOptions WithKeep(TConversionOptions options)
+{
+    options.KeepUnchangedOutput = true;
+    return options;
+}
+
 class BuildFlow : public testing::Test {
 protected:
     TRunResult Run(const std::string& hex, const TConversionOptions& options, const std::string& name = "rom.vhd")
     {
         WriteFile(dir / "in.hex", hex);
-        return RunBuildConversion(dir / "in.hex", dir / name, options);
+        return RunConversion(dir / "in.hex", dir / name, WithKeep(options));
     }
     // The byte at a ROM address in a case-style text, -1 when it has no branch.
     static int Branch(const std::string& text, int addr)
@@ -69,7 +65,7 @@ TEST_F(BuildFlow, DefaultOptionsWriteThePlainRunsBytes)
             const TRunResult plain = RunConversion(dir / "in.hex", dir / "plain.vhd", index);
             TConversionOptions options;
             options.MemorySizeIndex = index;
-            const TRunResult flow = RunBuildConversion(dir / "in.hex", dir / "flow.vhd", options);
+            const TRunResult flow = RunConversion(dir / "in.hex", dir / "flow.vhd", WithKeep(options));
             ASSERT_EQ(flow.Outcome, plain.Outcome) << hex;
             ASSERT_EQ(flow.Text, plain.Text) << hex;
             std::string text = ReadFile(dir / "plain.vhd");
@@ -200,7 +196,7 @@ TEST_F(BuildFlow, AutoSizeFillAndEntityName)
     EXPECT_NE(text.find("entity Boot_Rom2 is\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nend Boot_Rom2_0;\r\n"), std::string::npos);
 
-    options.Style = TVhdlStyle::Sync;
+    options.Style = "sync";
     ASSERT_EQ(Run(Record(3, {1}), options, "x.vhd").Outcome, TRunOutcome::Written);
     const std::string sync = ReadFile(dir / "x.vhd");
     EXPECT_NE(sync.find(" x\"A5\", x\"A5\", x\"A5\", x\"01\", x\"A5\","), std::string::npos);
@@ -214,77 +210,11 @@ TEST_F(BuildFlow, AutoSizeFillAndEntityName)
     EXPECT_FALSE(std::filesystem::exists(dir / "y.vhd"));
 }
 
-// The sizes that let a run skip reading an output that cannot be the same.
-TEST(TextSize, IsTheSizeOfTheText)
-{
-    std::mt19937 random(11);
-    for (const int addrSize : {7, 10, 15}) {
-        TRomImage image(1 << addrSize);
-        std::vector<unsigned char> bytes(1 << addrSize);
-        for (auto& b : bytes) b = static_cast<unsigned char>(random());
-        // Every digit count of address and value, gaps, and a run out of order.
-        image.Put(9, bytes.data(), bytes.size() / 2);
-        image.Put(0, bytes.data() + 100, 3);
-        TVhdlLines lines;
-        AppendHead(lines, "rom", addrSize);
-        lines.AddBranches(image);
-        AppendTail(lines, "rom", 200);
-        EXPECT_EQ(lines.Size(), lines.Text().size());
-
-        std::string sync;
-        WriteSyncVhdl(image, "a_rom", addrSize, 7, [&](std::string_view piece) { sync += piece; });
-        EXPECT_EQ(SyncVhdlSize("a_rom", addrSize), sync.size());
-    }
-}
-
-// A depth beyond what the image keeps (the widest address bus for a small
-// memory) reads nothing past the image: the rest is the fill.
-TEST(TextSize, SyncDepthBeyondTheImageIsFill)
-{
-    // Storage a run reuses may hold anything, before and after the image.
-    std::vector<unsigned char> storage(TRomImage::StorageBytes(128) + 256, 0xFF);
-    TRomImage image(128, std::span<unsigned char>(storage.data(), TRomImage::StorageBytes(128)));
-    const unsigned char bytes[] = {0x12, 0x34};
-    image.Put(126, bytes, 2);
-    std::string sync;
-    WriteSyncVhdl(image, "rom", 8, 0x5A, [&](std::string_view piece) { sync += piece; });
-    EXPECT_NE(sync.find(" x\"12\", x\"34\", -- 0070\r\n"), std::string::npos);
-    EXPECT_NE(sync.find("        x\"5A\", x\"5A\","), std::string::npos);
-    EXPECT_NE(sync.find(" x\"5A\"  -- 00F0\r\n"), std::string::npos);
-    std::size_t fills = 0;
-    for (std::size_t at = sync.find("x\"5A\""); at != std::string::npos; at = sync.find("x\"5A\"", at + 1)) ++fills;
-    EXPECT_EQ(fills, 254u);
-}
-
-// A reader that has seen enough (an output found to differ) stops both
-// formatters at the next full piece.
-TEST(TextSize, FormattersStopWhenTheReaderHasEnough)
-{
-    TRomImage image(32768);
-    std::vector<unsigned char> bytes(32768, 200);
-    image.Put(0, bytes.data(), bytes.size());
-    TVhdlLines lines;
-    AppendHead(lines, "rom", 15);
-    lines.AddBranches(image);
-    AppendTail(lines, "rom");
-    char buffer[4096];
-    for (const bool sync : {false, true}) {
-        int pieces = 0;
-        bool enough = false;
-        const TWriteChunk count = [&](std::string_view) { enough = ++pieces == 2; };
-        if (sync)
-            WriteSyncVhdl(image, "rom", 15, 0, count, buffer, &enough);
-        else
-            lines.WriteTo(count, buffer, &enough);
-        EXPECT_EQ(pieces, 2) << (sync ? "sync" : "case");
-    }
-}
-
 TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
 {
     namespace fs = std::filesystem;
     const std::string hex = Record(0, {1, 2, 3}) + "\n";
-    for (const TVhdlStyle style : {TVhdlStyle::Case, TVhdlStyle::Sync}) {
+    for (const char* style : {"case", "sync"}) {
         TConversionOptions options;
         options.Style = style;
         ASSERT_EQ(Run(hex, options).Outcome, TRunOutcome::Written);
@@ -310,72 +240,5 @@ TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
         fs::remove(dir / "rom.vhd");
     }
 }
-
-#ifndef _WIN32 // through a POSIX shell; tests/windows runs the options under Wine
-// romwright-cli's option words: values in decimal or 0x hexadecimal, and a
-// usage error naming the option for anything else.
-class CliOptions : public testing::Test {
-protected:
-    int Run(const std::vector<std::string>& args)
-    {
-        std::string command = test::ShellQuoted(ROMWRIGHT_CLI);
-        for (const auto& a : args) command += " " + test::ShellQuoted(a);
-        command += " >" + test::ShellQuoted(dir / "stdout") + " 2>" + test::ShellQuoted(dir / "stderr") + " </dev/null";
-        const int status = std::system(command.c_str());
-        Out = ReadFile(dir / "stdout");
-        Err = ReadFile(dir / "stderr");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    test::TTempDir dir;
-    std::string Out, Err;
-};
-
-TEST_F(CliOptions, DecimalAndHexadecimalValuesAgree)
-{
-    WriteFile(dir / "in.hex", ":020000040001F9\n" + Record(0xE004, {7, 8}) + "\n");
-    const std::vector<std::vector<std::string>> spellings[] = {
-        {{"--base", "122880", "--fill", "255", "--size", "256"},
-         {"--base=0x1e000", "--fill=0xFF", "--size=0x100"},
-         {"--base", "0X1E000", "--fill", "0xff", "--size", "0x100"}},
-    };
-    std::string first;
-    for (const auto& group : spellings)
-        for (auto args : group) {
-            for (const char* more : {"--extended", "--style", "sync", "--entity", "rom"}) args.push_back(more);
-            args.push_back(dir / "in.hex");
-            args.push_back(dir / "out.vhd");
-            ASSERT_EQ(Run(args), 0) << Err;
-            EXPECT_EQ(Out, "Done! Max used addr is 5 (dec), memory size is 256 bytes.\n");
-            const std::string text = ReadFile(dir / "out.vhd");
-            if (first.empty()) first = text;
-            EXPECT_EQ(text, first);
-        }
-    EXPECT_NE(first.find("x\"FF\", x\"FF\", x\"FF\", x\"FF\", x\"07\", x\"08\", x\"FF\""), std::string::npos);
-}
-
-TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
-{
-    WriteFile(dir / "in.hex", Record(0, {1}) + "\n");
-    const std::vector<std::string> rows[] = {
-        {"--fill", "256"},       {"--fill", "0x100"},    {"--fill", "-1"},     {"--fill", "1k"},
-        {"--fill="},             {"--base", "0x100000000"}, {"--base", "0x"},  {"--base", "12 "},
-        {"--base", "99999999999999999999999"},           {"--style", "async"}, {"--style", "Sync"},
-        {"--size", "auto2"},     {"--size", "0x300"},    {"--size", "100"},    {"--entity"},
-        {"--fill"},
-    };
-    for (const auto& row : rows) {
-        auto args = row;
-        args.push_back(dir / "in.hex");
-        args.push_back(dir / "out.vhd");
-        if (row.size() == 1 && row[0].find('=') == std::string::npos) args = {dir / "in.hex", dir / "out.vhd", row[0]};
-        EXPECT_EQ(Run(args), 2) << row[0];
-        const std::string option = row[0].substr(0, row[0].find('='));
-        EXPECT_EQ(Err.rfind("romwright-cli: " + option, 0), 0u) << Err;
-        EXPECT_EQ(Out, "");
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.vhd"));
-    }
-}
-
-#endif
 
 } // namespace

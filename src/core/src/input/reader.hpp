@@ -1,0 +1,34 @@
+#pragma once
+// The input formats a run can read, each a function that fills a ROM image
+// from the input's bytes; the list of them is in readers.cpp.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "input/line_reader.hpp"
+
+namespace romwright {
+
+class TRomImage;
+
+// What a build flow asks of the reading; every reader honours what applies.
+struct TReadOptions {
+    std::uint32_t Base = 0; // the input address that is ROM address 0
+    bool Extended = false;  // honour extended address records
+    bool Strict = false;    // every line a well-formed record
+};
+
+// Reads the input through block (path names it in messages) into image;
+// throws ERomwrightError with the text the user sees.
+using TReadRom = void (*)(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
+                          const TReadOptions& options);
+
+struct TReaderEntry {
+    const char* Format; // as the options name it
+    TReadRom Read;
+};
+
+// The reader of format, or nullptr.
+const TReaderEntry* FindReader(std::string_view format);
+
+} // namespace romwright

@@ -1,0 +1,23 @@
+#pragma once
+// What every VHDL writer shares: the design unit's head up to the memory's
+// address width, its end, and the names an entity may take.
+#include <string>
+#include <string_view>
+#include <initializer_list>
+
+namespace romwright {
+
+// The libraries, the entity with its ports (a Clk port first when clocked),
+// and the architecture's head: its name and the AddrSize constant; every
+// line ends in CR LF.
+void AppendVhdlHead(std::string& text, std::string_view entityName, int addrSize, bool clocked);
+
+// "end <entity>_0;" with its CR LF.
+void AppendVhdlEnd(std::string& text, std::string_view entityName);
+
+// True when name can stand as the entity name: a VHDL basic identifier that
+// is no reserved word, no name the description relies on and none of the
+// writer's own names (lower case).
+bool IsValidVhdlEntityName(std::string_view name, std::initializer_list<std::string_view> alsoUsed = {});
+
+} // namespace romwright

@@ -1,0 +1,247 @@
+// VHDL, case style: one case branch per byte, in the order the addresses
+// first came, and a tri-state output; the window's form.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "output/page_writer.hpp"
+#include "output/vhdl.hpp"
+#include "output/writer.hpp"
+#include "rom_image.hpp"
+#include "romwright/compiler.hpp"
+
+namespace romwright {
+
+namespace {
+
+// The head after the AddrSize constant, up to the first branch.
+constexpr std::string_view HeadFunctions =
+    "    signal MemData: natural range 0 to 255;\r\n"
+    "\r\n"
+    "    -- decimal number to std_logic_vector conversion:\r\n"
+    "    function NaturalToSLV (NaturalValue: natural; Size: natural) return std_logic_vector is\r\n"
+    "        variable TempNatural: natural;\r\n"
+    "        variable result : std_logic_vector(Size - 1 downto 0);\r\n"
+    "    begin\r\n"
+    "        TempNatural := NaturalValue;\r\n"
+    "        for i in 0 to Size - 1 loop\r\n"
+    "            if TempNatural rem 2 = 1 then result(i) := '1'; else result(i) := '0'; end if;\r\n"
+    "            TempNatural := TempNatural / 2;\r\n"
+    "        end loop;\r\n"
+    "        return result;\r\n"
+    "    end NaturalToSLV;\r\n"
+    "\r\n"
+    "    -- std_logic_vector to decimal number conversion:\r\n"
+    "    function SLVtoNatural (SLV: std_logic_vector) return natural is\r\n"
+    "        variable result : natural;\r\n"
+    "    begin\r\n"
+    "        result := 0;\r\n"
+    "        for i in 0 to SLV'length - 1 loop\r\n"
+    "            if SLV(i) = '1' then result := result + 2**i; end if;\r\n"
+    "        end loop;\r\n"
+    "        return result;\r\n"
+    "    end SLVtoNatural;\r\n"
+    "\r\n"
+    "begin\r\n"
+    "\r\n"
+    "process(Addr)\r\n"
+    "    variable MyAddr: std_logic_vector(AddrSize-1 downto 0);\r\n"
+    "    variable Index: natural;\r\n"
+    "begin\r\n"
+    "    MyAddr := Addr(AddrSize-1 downto 0);\r\n"
+    "    Index :=  SLVtoNatural(MyAddr);\r\n"
+    "    case Index is\r\n";
+
+constexpr std::string_view TailBeforeEntity =
+    "      when others => MemData <= 0;\r\n"
+    "    end case;\r\n"
+    "end process;\r\n"
+    "\r\n"
+    "process (ReadEnable, MemData)\r\n"
+    "begin\r\n"
+    "  if ReadEnable = '0' then DataOut <= ('Z','Z','Z','Z','Z','Z','Z','Z');\r\n"
+    "  else DataOut <= NaturalToSLV(MemData,8); end if;\r\n"
+    "end process;\r\n"
+    "\r\n"
+    "end ";
+
+// The tail, up to its last line.
+constexpr std::string_view TailBeforeEnd =
+    "      when others => MemData <= 0;\r\n"
+    "    end case;\r\n"
+    "end process;\r\n"
+    "\r\n"
+    "process (ReadEnable, MemData)\r\n"
+    "begin\r\n"
+    "  if ReadEnable = '0' then DataOut <= ('Z','Z','Z','Z','Z','Z','Z','Z');\r\n"
+    "  else DataOut <= NaturalToSLV(MemData,8); end if;\r\n"
+    "end process;\r\n"
+    "\r\n";
+
+// Decimal texts of the byte values with the line's end, so a branch costs
+// no number formatting.
+struct TByteTexts {
+    std::array<char, 256 * 8> text{};
+    std::array<unsigned char, 256> length{};
+    constexpr TByteTexts()
+    {
+        for (unsigned v = 0; v < 256; ++v) {
+            char* out = &text[v * 8];
+            unsigned n = 0;
+            if (v >= 100) out[n++] = char('0' + v / 100);
+            if (v >= 10) out[n++] = char('0' + v / 10 % 10);
+            out[n++] = char('0' + v % 10);
+            out[n++] = ';';
+            out[n++] = '\r';
+            out[n++] = '\n';
+            length[v] = static_cast<unsigned char>(n);
+        }
+    }
+};
+constexpr TByteTexts ByteTexts;
+
+// The decimal digits of count byte values, counted sixteen at a time: the
+// output's size then costs a fraction of what formatting it does.
+std::size_t ValueDigits(const unsigned char* values, std::size_t count)
+{
+    std::size_t digits = count;
+    std::size_t k = 0;
+#if defined(ROMWRIGHT_SSE2)
+    const __m128i ten = _mm_set1_epi8(10), hundred = _mm_set1_epi8(100), one = _mm_set1_epi8(1);
+    __m128i sums = _mm_setzero_si128();
+    for (; k + 16 <= count; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+        // max(v, n) == v exactly where v >= n; each match adds one.
+        const __m128i ge10 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, ten), v), one);
+        const __m128i ge100 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, hundred), v), one);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_add_epi8(ge10, ge100), _mm_setzero_si128()));
+    }
+    digits += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+              static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+    for (; k < count; ++k) digits += (values[k] >= 10) + (values[k] >= 100);
+    return digits;
+}
+
+class TVhdlCaseWriter final : public TRomWriter {
+public:
+    TVhdlCaseWriter(const TRomImage& image, const TWriterSetup& setup) : image_(image)
+    {
+        // One allocation: the text between the named parts is under 512 bytes.
+        head_.reserve(HeadFunctions.size() + 4 * setup.EntityName.size() + 512);
+        AppendVhdlHead(head_, setup.EntityName, setup.AddrSize, false);
+        head_ += HeadFunctions;
+        tail_.reserve(TailBeforeEnd.size() + setup.EntityName.size() + 16);
+        tail_ += TailBeforeEnd;
+        if (setup.Fill != 0) tail_.replace(tail_.find("<= 0;"), 5, "<= " + std::to_string(setup.Fill) + ";");
+        AppendVhdlEnd(tail_, setup.EntityName);
+    }
+
+    std::size_t Size() const override
+    {
+    constexpr std::size_t FixedPart = 11 + 15; // "      when ", " => MemData <= "
+    std::size_t size = head_.size() + tail_.size();
+    {
+        for (const TRomImage::TRun& run : image_.Runs()) {
+            const std::uint64_t end = std::uint64_t{run.First} + run.Count;
+            // The addresses' digits by stretches of one width, not one by one.
+            std::uint64_t from = run.First, width = 1, top = 10;
+            while (top <= from) {
+                ++width;
+                top *= 10;
+            }
+            for (; from < end; ++width, top *= 10) {
+                const std::uint64_t to = std::min(end, top);
+                size += (to - from) * (FixedPart + width);
+                from = to;
+            }
+            // A value's text is its digits and ";\r\n".
+            size += ValueDigits(image_.Values(run).data(), run.Count) + 3 * std::size_t{run.Count};
+        }
+    }
+    return size;
+    }
+
+    void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
+    {
+    // A branch line is put together from fixed-size copies that may reach
+    // past its end, into room the writer is asked to leave free; near the end
+    // of the buffer a line is made in a room of its own and then put.
+    constexpr char when[16] = "      when     ";  // 11 used
+    constexpr char arrow[16] = " => MemData <= "; // 15 used
+    constexpr std::size_t LongestBranch = 64;
+    detail::TPageWriter out(buffer, write, LongestBranch, enough);
+    char room[LongestBranch];
+    out.Put(head_);
+    if (out.Enough()) return;
+    {
+        for (const TRomImage::TRun& run : image_.Runs()) {
+            const unsigned char* const values = image_.Values(run).data();
+            // The address text is counted up along the run in a register,
+            // its first digit in the low byte: a byte stored and then read
+            // as part of a word would stall every line.
+            char digits[8] = {};
+            std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 8, run.First).ptr - digits);
+            std::uint64_t text = 0;
+            for (std::size_t k = 0; k < length; ++k) text |= std::uint64_t{static_cast<unsigned char>(digits[k])} << (8 * k);
+            for (std::uint32_t k = 0;;) {
+                char* const line = out.Start(room);
+                char* q = line;
+                const unsigned value = values[k];
+                std::memcpy(q, when, 16);
+                q += 11;
+                std::memcpy(q, &text, 8);
+                q += length;
+                std::memcpy(q, arrow, 16);
+                q += 15;
+                std::memcpy(q, &ByteTexts.text[value * 8], 8);
+                q += ByteTexts.length[value];
+                if (!out.Take(line, q)) return;
+                if (++k == run.Count) break;
+                const unsigned shift = static_cast<unsigned>(8 * (length - 1));
+                if (((text >> shift) & 0xFF) != '9') {
+                    text += std::uint64_t{1} << shift;
+                    continue;
+                }
+                // A carry: nines become zeros, the digit before them grows.
+                std::size_t d = length;
+                while (d > 0 && ((text >> (8 * (d - 1))) & 0xFF) == '9') {
+                    --d;
+                    text -= std::uint64_t{'9' - '0'} << (8 * d);
+                }
+                if (d > 0) {
+                    text += std::uint64_t{1} << (8 * (d - 1));
+                } else {
+                    // 99 -> 100: a one in front, the zeros move up a place.
+                    text = (text << 8) | '1';
+                    ++length;
+                }
+            }
+        }
+    }
+    out.Put(tail_);
+    out.Finish();
+    }
+
+private:
+    const TRomImage& image_;
+    std::string head_;
+    std::string tail_;
+};
+
+bool AcceptsName(std::string_view name) { return IsValidVhdlEntityName(name); }
+
+std::unique_ptr<TRomWriter> Make(const TRomImage& image, const TWriterSetup& setup)
+{
+    return std::make_unique<TVhdlCaseWriter>(image, setup);
+}
+
+} // namespace
+
+extern const TWriterEntry VhdlCaseWriter{"vhdl", "case", AcceptsName, Make};
+
+} // namespace romwright

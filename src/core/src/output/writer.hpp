@@ -1,0 +1,45 @@
+#pragma once
+// The output formats a run can write, each one file that defines a
+// TWriterEntry; the list of them is in writers.cpp. A writer checks the name
+// its text gives the design, tells the text's size without making it, and
+// writes it in pieces.
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "romwright/sink.hpp"
+
+namespace romwright {
+
+class TRomImage;
+
+struct TWriterSetup {
+    std::string_view EntityName; // the design unit's name, checked by AcceptsName
+    int AddrSize;                // address bits the memory decodes
+    unsigned Fill;               // the value of every address the image holds none for
+};
+
+class TRomWriter {
+public:
+    virtual ~TRomWriter() = default;
+    // The text's size in bytes.
+    virtual std::size_t Size() const = 0;
+    // The text, handed to write in pieces of the buffer's size, the last one
+    // shorter; no more pieces once *enough turns true (enough may be null).
+    virtual void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const = 0;
+};
+
+struct TWriterEntry {
+    const char* Format; // as the options name it
+    const char* Style;
+    // Whether name can stand as the design's name in this format.
+    bool (*AcceptsName)(std::string_view name);
+    // The writer of image: both must outlive it.
+    std::unique_ptr<TRomWriter> (*Make)(const TRomImage& image, const TWriterSetup& setup);
+};
+
+// The writer of format in style, or nullptr.
+const TWriterEntry* FindWriter(std::string_view format, std::string_view style);
+
+} // namespace romwright

@@ -1,0 +1,27 @@
+// Every output format: its file defines the TWriterEntry named here.
+#include "output/writer.hpp"
+
+#define ROMWRIGHT_WRITERS(X) \
+    X(VhdlCaseWriter)        \
+    X(VhdlSyncWriter)
+
+namespace romwright {
+
+#define ROMWRIGHT_DECLARE(entry) extern const TWriterEntry entry;
+ROMWRIGHT_WRITERS(ROMWRIGHT_DECLARE)
+
+namespace {
+
+#define ROMWRIGHT_LIST(entry) &entry,
+constexpr const TWriterEntry* Writers[] = {ROMWRIGHT_WRITERS(ROMWRIGHT_LIST)};
+
+} // namespace
+
+const TWriterEntry* FindWriter(std::string_view format, std::string_view style)
+{
+    for (const TWriterEntry* writer : Writers)
+        if (format == writer->Format && style == writer->Style) return writer;
+    return nullptr;
+}
+
+} // namespace romwright

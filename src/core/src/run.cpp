@@ -1,0 +1,150 @@
+// The one run of every caller: the window's, the command line's and the
+// tests'. It picks one reader and one writer, and decides what a run does
+// with sizes, names and an output that would not change.
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "input/reader.hpp"
+#include "output/writer.hpp"
+#include "rom_image.hpp"
+#include "romwright/conversion.hpp"
+#include "romwright/errors.hpp"
+#include "romwright/memory_sizes.hpp"
+#include "romwright/platform.hpp"
+#include "romwright/run_texts.hpp"
+#include "romwright/text.hpp"
+#include "run_buffer.hpp"
+#include "run_seams.hpp"
+
+namespace romwright {
+
+namespace {
+
+// The file at path holds exactly the size bytes produce hands out. Anything
+// that keeps it from being read counts as a difference: the write then
+// reports it. Sizes decide most rebuilds without reading a byte; where they
+// agree (the sync style's size depends on the entity name alone) a changed
+// output differs early, so the reads start small and double while the bytes
+// agree: fresh pages and reads only for what is compared. The reads go to
+// buffer.
+bool FileHolds(const std::string& path, std::size_t size,
+               const std::function<void(const TWriteChunk&, const bool* enough)>& produce, std::span<char> buffer)
+{
+    if (RegularFileSize(path) != static_cast<std::int64_t>(size)) return false;
+    try {
+        TInputFile existing(path);
+        char* const have = buffer.data();
+        const std::size_t largest = buffer.size();
+        std::size_t step = std::min<std::size_t>(4096, largest);
+        const auto readFull = [&](std::size_t wanted) {
+            std::size_t got = 0;
+            while (got < wanted) {
+                const std::size_t n = existing.Read(have + got, wanted - got);
+                if (n == 0) break;
+                got += n;
+            }
+            return got;
+        };
+        // The formatter stops at the first difference (an exception would
+        // do too, but the first one thrown costs a static binary a third of
+        // a millisecond).
+        bool differs = false;
+        produce(
+            [&](std::string_view piece) {
+                while (!differs && !piece.empty()) {
+                    const std::size_t n = std::min(piece.size(), step);
+                    differs = readFull(n) != n || std::memcmp(have, piece.data(), n) != 0;
+                    piece.remove_prefix(n);
+                    step = std::min(2 * step, largest);
+                }
+            },
+            &differs);
+        char past;
+        return !differs && existing.Read(&past, 1) == 0;
+    } catch (const ERomwrightError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string ExtractEntityName(const std::string& outputPath)
+{
+    // Characters, not bytes: a file name typed in UTF-8 must lose whole characters.
+    return std::string(Utf8DropLast(FinalPathComponent(outputPath), 4));
+}
+
+TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex)
+{
+    TConversionOptions options;
+    options.MemorySizeIndex = memorySizeIndex;
+    return RunConversion(inputPath, outputPath, options);
+}
+
+TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
+                         const TConversionOptions& options)
+{
+    return detail::RunConversion(inputPath, outputPath, options, detail::TRunTuning{});
+}
+
+// One address given two different values stops the run: a case statement
+// takes every choice once, and a ROM has one value an address.
+void detail::StopOnTwoValues(std::int64_t addr, unsigned had, unsigned given)
+{
+    throw ERomwrightError("Address " + std::to_string(addr) + " has two values: " + std::to_string(had) + " and " +
+                          std::to_string(given));
+}
+
+TRunResult detail::RunConversion(const std::string& inputPath, const std::string& outputPath,
+                                 const TConversionOptions& options, const TRunTuning& tuning)
+{
+    if (!FileExists(inputPath)) return {TRunOutcome::MissingInput, MissingInputText(inputPath)};
+
+    const TReaderEntry* const reader = FindReader(options.InputFormat);
+    const TWriterEntry* const writer = FindWriter(options.Format, options.Style);
+    if (!reader || !writer) return {TRunOutcome::Error, "Unknown format"};
+
+    const std::string entityName = options.EntityName ? *options.EntityName : ExtractEntityName(outputPath);
+    if (!writer->AcceptsName(entityName))
+        return {TRunOutcome::BadEntityName,
+                BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name")};
+
+    if (SameFile(inputPath, outputPath)) return {TRunOutcome::Error, OutputIsInputText(outputPath)};
+
+    try {
+        if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
+        TInputFile input(inputPath);
+        const TMemorySize& chosen = MemorySizeFromIndex(options.MemorySizeIndex);
+        const int capacity = options.AutoSize ? MemorySizes.back().MemorySizeBytes : chosen.MemorySizeBytes;
+        const TRunBuffer buffer(tuning.ReadBlock, capacity, input.Size());
+        TRomImage image(capacity, buffer.ImageStorage(), detail::StopOnTwoValues);
+        reader->Read([&input](char* block, std::size_t size) { return input.Read(block, size); },
+                     buffer.ReadBlock(), inputPath, image,
+                     TReadOptions{options.Base, options.Extended, options.Strict});
+
+        const TMemorySize& size = options.AutoSize ? SmallestMemoryFor(image.MaxAddr()) : chosen;
+        if (image.MaxAddr() > size.MemorySizeBytes - 1)
+            return {TRunOutcome::TooSmall, TooSmallText(size.MemorySizeBytes, image.MaxAddr())};
+
+        const std::unique_ptr<TRomWriter> text =
+            writer->Make(image, TWriterSetup{entityName, size.AddrSize, static_cast<unsigned>(options.Fill)});
+        const auto produce = [&](const TWriteChunk& write, const bool* enough) {
+            text->Write(write, buffer.WriteBuffer(), enough);
+        };
+        if (!options.KeepUnchangedOutput || !FileHolds(outputPath, text->Size(), produce, buffer.CompareBuffer()))
+            WriteFileAtomically(outputPath, [&](const TWriteChunk& write) { produce(write, nullptr); },
+                                CannotCreateText(outputPath), StreamWriteErrorText, TDurability::Renamed);
+
+        return {TRunOutcome::Written, DoneText(image.MaxAddr(), size.MemorySizeBytes)};
+    } catch (const std::bad_alloc&) {
+        return {TRunOutcome::Error, OutOfMemoryText};
+    } catch (const std::exception& e) {
+        return {TRunOutcome::Error, e.what()};
+    }
+}
+
+} // namespace romwright

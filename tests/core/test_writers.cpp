@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rom_test.hpp"
+#include "temp_dir.hpp"
+
+using namespace romwright;
+using test::TTestImage;
+using test::WriterText;
+
+namespace {
+
+std::string CaseText(const TRomImage& image, std::string_view entity, int addrSize, unsigned fill = 0)
+{
+    return WriterText("vhdl", "case", image, {entity, addrSize, fill});
+}
+
+std::string Branch(long long addr, unsigned value)
+{
+    return "      when " + std::to_string(addr) + " => MemData <= " + std::to_string(value) + ";\r\n";
+}
+
+} // namespace
+
+TEST(VhdlLayout, HeadAndTailAreTheReferenceTextByteForByte)
+{
+    // The reference holds entity "rom", 7 address bits and no branches: an
+    // empty image adds no line.
+    const TTestImage empty(128);
+    const std::string text = CaseText(empty, "rom", 7);
+    EXPECT_EQ(text, test::ReadFile(ROMWRIGHT_TEST_DATA "/empty_rom.vhd"));
+    std::size_t lineEnds = 0;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lineEnds;
+    EXPECT_EQ(lineEnds, 60u);
+}
+
+TEST(VhdlLayout, InsertionPoints)
+{
+    TTestImage image(32768);
+    const unsigned char bytes[] = {255, 0};
+    image->Put(32767, bytes, 1);
+    image->Put(0, bytes + 1, 1);
+    const std::string text = CaseText(image, "Boot_Rom2", 15);
+    for (const char* expected : {"\r\nentity Boot_Rom2 is\r\n", "\r\nend Boot_Rom2;\r\n",
+                                 "\r\narchitecture Boot_Rom2_0 of Boot_Rom2 is\r\n",
+                                 "\r\n    constant AddrSize : natural := 15;\r\n",
+                                 "    case Index is\r\n      when 32767 => MemData <= 255;\r\n"
+                                 "      when 0 => MemData <= 0;\r\n      when others => MemData <= 0;\r\n",
+                                 "\r\nend Boot_Rom2_0;\r\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.substr(text.size() - 20), "\r\nend Boot_Rom2_0;\r\n");
+}
+
+TEST(VhdlLayout, EntityNames)
+{
+    const auto isValid = FindWriter("vhdl", "case")->AcceptsName;
+    const auto isValidSync = FindWriter("vhdl", "sync")->AcceptsName;
+    for (const char* valid : {"rom", "ROM", "a", "Rom_1", "x_y_z9", "rom_vhd", "integer", "Addr"}) {
+        EXPECT_TRUE(isValid(valid)) << valid;
+        EXPECT_TRUE(isValidSync(valid)) << valid;
+    }
+    for (const char* invalid :
+         {"", "1rom", "_rom", "rom_", "ro__m", "rom-1", "rom.vhd", "rom 1", "r\xC3\xB6m", "entity", "ENTITY",
+          "Begin", "protected", "context", "view", "private", "vunit", "assume_guarantee", "std_logic",
+          "Std_Logic_Vector", "NATURAL", "ieee", "work", "std"})
+    {
+        EXPECT_FALSE(isValid(invalid)) << invalid;
+        EXPECT_FALSE(isValidSync(invalid)) << invalid;
+    }
+    // The names the sync form itself uses are taken there only.
+    for (const char* used : {"numeric_std", "Unsigned", "signed", "to_integer", "rising_edge", "RomContent",
+                             "romcontenttype"}) {
+        EXPECT_TRUE(isValid(used)) << used;
+        EXPECT_FALSE(isValidSync(used)) << used;
+    }
+}
+
+TEST(VhdlLayout, BranchesKeepTheirOrderAndDecimalCarriesThroughAnyBuffer)
+{
+    // Runs that count through 9 -> 10, 99 -> 100, 999 -> 1000 and
+    // 9999 -> 10000, one that goes back below an earlier address, the highest
+    // address of a 2^24 memory: the text has them in the order they came.
+    std::vector<std::pair<long long, unsigned>> branches;
+    TTestImage image(1 << 24);
+    const auto put = [&](long long first, std::size_t count) {
+        std::vector<unsigned char> bytes(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            bytes[k] = static_cast<unsigned char>((first + static_cast<long long>(k)) * 13 % 256);
+            branches.emplace_back(first + static_cast<long long>(k), bytes[k]);
+        }
+        image->Put(first, bytes.data(), count);
+    };
+    put(95, 10);
+    put(5, 10);
+    put(990, 20);
+    put(9990, 3000);
+    put(94, 1);
+    put((1 << 24) - 1, 1);
+    // The branches stand between the head and the tail an empty image gets.
+    const TTestImage empty(1 << 24);
+    const std::string bare = CaseText(empty, "rom", 24);
+    const std::size_t split = bare.find("      when others");
+    ASSERT_NE(split, std::string::npos);
+    std::string expected = bare.substr(0, split);
+    for (const auto& [addr, value] : branches) expected += Branch(addr, value);
+    expected += bare.substr(split);
+    EXPECT_EQ(CaseText(image, "rom", 24), expected);
+    const auto writer = FindWriter("vhdl", "case")->Make(image, {"rom", 24, 0});
+    EXPECT_EQ(writer->Size(), expected.size());
+
+    // Every piece but the last fills the buffer, whatever its size.
+    for (std::size_t size : {64u, 65u, 100u, 4096u}) {
+        std::vector<char> buffer(size);
+        std::string pieces;
+        bool shortPiece = false;
+        writer->Write(
+            [&](std::string_view piece) {
+                EXPECT_FALSE(shortPiece) << "a short piece before the last, buffer " << size;
+                shortPiece = piece.size() < size;
+                pieces += piece;
+            },
+            buffer, nullptr);
+        EXPECT_EQ(pieces, expected) << "buffer " << size;
+    }
+}
+
+// The sizes that let a run skip reading an output that cannot be the same.
+TEST(TextSize, IsTheSizeOfTheText)
+{
+    std::mt19937 random(11);
+    for (const int addrSize : {7, 10, 15}) {
+        TTestImage image(1 << addrSize);
+        std::vector<unsigned char> bytes(1 << addrSize);
+        for (auto& b : bytes) b = static_cast<unsigned char>(random());
+        // Every digit count of address and value, gaps, and a run out of order.
+        image->Put(9, bytes.data(), bytes.size() / 2);
+        image->Put(0, bytes.data() + 100, 3);
+        for (const char* style : {"case", "sync"}) {
+            const TWriterSetup setup{"a_rom", addrSize, 200};
+            EXPECT_EQ(FindWriter("vhdl", style)->Make(image, setup)->Size(),
+                      WriterText("vhdl", style, image, setup).size())
+                << style;
+        }
+    }
+}
+
+// A depth beyond what the image keeps (the widest address bus for a small
+// memory) reads nothing past the image: the rest is the fill.
+TEST(TextSize, SyncDepthBeyondTheImageIsFill)
+{
+    // Storage a run reuses may hold anything, before and after the image.
+    std::vector<unsigned char> storage(TRomImage::StorageBytes(128) + 256, 0xFF);
+    TRomImage image(128, std::span<unsigned char>(storage.data(), TRomImage::StorageBytes(128)),
+                    detail::StopOnTwoValues);
+    const unsigned char bytes[] = {0x12, 0x34};
+    image.Put(126, bytes, 2);
+    const std::string sync = WriterText("vhdl", "sync", image, {"rom", 8, 0x5A});
+    EXPECT_NE(sync.find(" x\"12\", x\"34\", -- 0070\r\n"), std::string::npos);
+    EXPECT_NE(sync.find("        x\"5A\", x\"5A\","), std::string::npos);
+    EXPECT_NE(sync.find(" x\"5A\"  -- 00F0\r\n"), std::string::npos);
+    std::size_t fills = 0;
+    for (std::size_t at = sync.find("x\"5A\""); at != std::string::npos; at = sync.find("x\"5A\"", at + 1)) ++fills;
+    EXPECT_EQ(fills, 254u);
+}
+
+// A reader that has seen enough (an output found to differ) stops both
+// formatters at the next full piece.
+TEST(TextSize, FormattersStopWhenTheReaderHasEnough)
+{
+    TTestImage image(32768);
+    std::vector<unsigned char> bytes(32768, 200);
+    image->Put(0, bytes.data(), bytes.size());
+    char buffer[4096];
+    for (const char* style : {"case", "sync"}) {
+        int pieces = 0;
+        bool enough = false;
+        const TWriteChunk count = [&](std::string_view) { enough = ++pieces == 2; };
+        FindWriter("vhdl", style)->Make(image, {"rom", 15, 0})->Write(count, buffer, &enough);
+        EXPECT_EQ(pieces, 2) << style;
+    }
+}

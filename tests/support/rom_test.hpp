@@ -1,0 +1,65 @@
+#pragma once
+// The core's parts as tests use them: an image that owns its storage and
+// stops on two values as a run does, what an image holds, and a writer's
+// whole text.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "output/writer.hpp"
+#include "romwright/conversion.hpp"
+#include "rom_image.hpp"
+#include "run_seams.hpp"
+
+namespace romwright::test {
+
+class TTestImage {
+public:
+    explicit TTestImage(int capacity)
+        : storage_(std::make_unique<unsigned char[]>(TRomImage::StorageBytes(capacity))),
+          image_(capacity, std::span<unsigned char>(storage_.get(), TRomImage::StorageBytes(capacity)),
+                 detail::StopOnTwoValues)
+    {
+    }
+    TRomImage& operator*() { return image_; }
+    TRomImage* operator->() { return &image_; }
+    operator TRomImage&() { return image_; }
+    operator const TRomImage&() const { return image_; }
+
+private:
+    std::unique_ptr<unsigned char[]> storage_;
+    TRomImage image_;
+};
+
+// The options of the window's run.
+inline TConversionOptions WindowOptions(int memorySizeIndex)
+{
+    TConversionOptions options;
+    options.MemorySizeIndex = memorySizeIndex;
+    return options;
+}
+
+// The value at addr, or -1 when the image holds none.
+inline int ValueAt(const TRomImage& image, std::int64_t addr)
+{
+    if (addr < 0) return -1;
+    const unsigned value = image.ValueOr(static_cast<std::uint64_t>(addr), 256);
+    return value == 256 ? -1 : static_cast<int>(value);
+}
+
+// The whole text of format and style for image.
+inline std::string WriterText(std::string_view format, std::string_view style, const TRomImage& image,
+                              const TWriterSetup& setup)
+{
+    const TWriterEntry* entry = FindWriter(format, style);
+    if (!entry) throw std::invalid_argument("no such writer");
+    std::string text;
+    char buffer[32 * 1024];
+    entry->Make(image, setup)->Write([&](std::string_view piece) { text.append(piece); }, buffer, nullptr);
+    return text;
+}
+
+} // namespace romwright::test
