@@ -49,9 +49,8 @@ bool FileHolds(const std::string& path, std::size_t size,
             }
             return got;
         };
-        // The formatter stops at the first difference (an exception would
-        // do too, but the first one thrown costs a static binary a third of
-        // a millisecond).
+        // The writer stops at the first difference (an exception would do
+        // too, but the first one a static binary throws is costly).
         bool differs = false;
         produce(
             [&](std::string_view piece) {

@@ -1,6 +1,6 @@
 #pragma once
 // One run's memory: the ROM image's storage, then the read block, whose
-// first ReadWindow bytes the formatter takes over once the input is read,
+// first ReadWindow bytes the writer takes over once the input is read,
 // and whose next CompareBytes then hold what is read of an existing output.
 // A page touched for the first time costs a run more than the work done on
 // it, so a run touches as few as it can, and maps those it will need in one

@@ -2,7 +2,7 @@
 // Text put together in a buffer and handed to a writer one full buffer at a
 // time, the last piece shorter. With a page-sized buffer the file gets whole
 // pages at page-aligned offsets: the page cache then takes the text in large
-// folios, and writing and replacing the file cost the kernel a third less.
+// folios, and writing and replacing the file cost the kernel less.
 #include <algorithm>
 #include <cstddef>
 #include <span>
