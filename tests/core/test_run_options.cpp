@@ -177,16 +177,26 @@ TEST_F(BuildFlow, AutoSizeFillAndEntityName)
 {
     TConversionOptions options;
     options.AutoSize = true;
-    const std::pair<int, int> sizes[] = {{0, 128}, {127, 128}, {128, 256}, {4096, 8192}, {32767, 32768}};
+    // The table's sizes, then powers of two up to 16 MiB (extended linear
+    // records reach past 64 KiB).
+    const std::pair<int, int> sizes[] = {{0, 128},         {127, 128},       {128, 256},     {4096, 8192},
+                                         {32767, 32768},   {32768, 65536},   {65535, 65536}, {65536, 131072},
+                                         {0xFFFFFF, 1 << 24}};
+    options.Extended = true;
     for (const auto& [addr, bytes] : sizes) {
-        const TRunResult result = Run(Record(addr, {1}), options);
+        const TRunResult result =
+            Run(Record(0, {static_cast<unsigned char>(addr >> 24), static_cast<unsigned char>(addr >> 16)}, 4) + "\n" +
+                    Record(addr & 0xFFFF, {1}),
+                options);
         EXPECT_EQ(result.Text, "Done! Max used addr is " + std::to_string(addr) + " (dec), memory size is " +
                                    std::to_string(bytes) + " bytes.");
         EXPECT_NE(ReadFile(dir / "rom.vhd").find("AddrSize : natural := " + std::to_string(std::countr_zero(
                                                      static_cast<unsigned>(bytes))) + ";"),
                   std::string::npos);
     }
-    EXPECT_EQ(Run(Record(32768, {1}), options).Text, "Memory size 32768 bytes is too small. Max addr is 32768.");
+    EXPECT_EQ(Run(Record(0, {1, 0}, 4) + "\n" + Record(0, {1}), options).Text,
+              "Memory size 16777216 bytes is too small. Max addr is 16777216.");
+    options.Extended = false;
 
     options.Fill = 165;
     options.EntityName = "Boot_Rom2";

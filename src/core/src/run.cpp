@@ -69,6 +69,21 @@ bool FileHolds(const std::string& path, std::size_t size,
     }
 }
 
+// The ROM's shape: sizeBytes in words of the options' width, its address
+// bits the fewest that reach every word.
+TWriterSetup Shape(std::string_view entityName, std::uint32_t sizeBytes, const TConversionOptions& options)
+{
+    const int wordBytes = options.WordBits / 8;
+    const std::uint64_t depth = sizeBytes / static_cast<std::uint32_t>(wordBytes);
+    int addrSize = 0;
+    while ((std::uint64_t{1} << addrSize) < depth) ++addrSize;
+    TWriterSetup setup{entityName, addrSize, static_cast<unsigned>(options.Fill)};
+    setup.Depth = depth;
+    setup.WordBytes = wordBytes;
+    setup.BigEndian = options.BigEndian;
+    return setup;
+}
+
 } // namespace
 
 std::string ExtractEntityName(const std::string& outputPath)
@@ -117,20 +132,23 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
     try {
         if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
         TInputFile input(inputPath);
-        const TMemorySize& chosen = MemorySizeFromIndex(options.MemorySizeIndex);
-        const int capacity = options.AutoSize ? MemorySizes.back().MemorySizeBytes : chosen.MemorySizeBytes;
-        const TRunBuffer buffer(tuning.ReadBlock, capacity, input.Size());
-        TRomImage image(capacity, buffer.ImageStorage(), detail::StopOnTwoValues);
+        const std::uint32_t chosen =
+            options.MemoryBytes != 0
+                ? options.MemoryBytes
+                : static_cast<std::uint32_t>(MemorySizeFromIndex(options.MemorySizeIndex).MemorySizeBytes);
+        const std::uint32_t capacity = options.AutoSize ? LargestMemoryBytes : chosen;
+        const TRunBuffer buffer(tuning.ReadBlock, static_cast<int>(capacity), input.Size());
+        TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), detail::StopOnTwoValues);
         reader->Read([&input](char* block, std::size_t size) { return input.Read(block, size); },
                      buffer.ReadBlock(), inputPath, image,
-                     TReadOptions{options.Base, options.Extended, options.Strict});
+                     TReadOptions{options.Base, options.Extended, options.Strict, options.Load});
 
-        const TMemorySize& size = options.AutoSize ? SmallestMemoryFor(image.MaxAddr()) : chosen;
-        if (image.MaxAddr() > size.MemorySizeBytes - 1)
-            return {TRunOutcome::TooSmall, TooSmallText(size.MemorySizeBytes, image.MaxAddr())};
+        const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
+        if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1)
+            return {TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr())};
 
-        const std::unique_ptr<TRomWriter> text =
-            writer->Make(image, TWriterSetup{entityName, size.AddrSize, static_cast<unsigned>(options.Fill)});
+        const TWriterSetup setup = Shape(entityName, sizeBytes, options);
+        const std::unique_ptr<TRomWriter> text = writer->Make(image, setup);
         const auto produce = [&](const TWriteChunk& write, const bool* enough) {
             text->Write(write, buffer.WriteBuffer(), enough);
         };
@@ -138,7 +156,7 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
             WriteFileAtomically(outputPath, [&](const TWriteChunk& write) { produce(write, nullptr); },
                                 CannotCreateText(outputPath), StreamWriteErrorText, TDurability::Renamed);
 
-        return {TRunOutcome::Written, DoneText(image.MaxAddr(), size.MemorySizeBytes)};
+        return {TRunOutcome::Written, DoneText(image.MaxAddr(), sizeBytes)};
     } catch (const std::bad_alloc&) {
         return {TRunOutcome::Error, OutOfMemoryText};
     } catch (const std::exception& e) {

@@ -22,13 +22,20 @@ struct TRunResult {
 };
 
 struct TConversionOptions {
-    int MemorySizeIndex = 0; // into MemorySizes; below 0 counts as 0, above 8 as 8
-    bool AutoSize = false;   // the smallest memory size that holds the data
+    int MemorySizeIndex = 0;      // into MemorySizes; below 0 counts as 0, above 8 as 8
+    std::uint32_t MemoryBytes = 0; // instead of the index: 1 word to LargestMemoryBytes
+    bool AutoSize = false;         // the size AutoMemoryBytes gives for the data
+    // The ROM's words: WordBits of 8, 16, 32 or 64 bits; of a word's bytes
+    // the one at the lowest address is the least significant, or with
+    // BigEndian the most.
+    int WordBits = 8;
+    bool BigEndian = false;
     // Which writer writes the output: a format and its style, as the list of
     // writers names them.
     std::string Format = "vhdl";
     std::string Style = "case";
     std::string InputFormat = "ihex";
+    std::uint32_t Load = 0; // binary input: the input address of its first byte
     std::uint32_t Base = 0;  // the input address that is ROM address 0
     bool Extended = false;   // honour extended segment and linear address records
     int Fill = 0;            // 0 to 255: the value where the input has none

@@ -33,12 +33,20 @@ constexpr const TMemorySize& MemorySizeFromIndex(int memorySizeIndex)
     return MemorySizes[static_cast<std::size_t>(memorySizeIndex < 0 ? 0 : memorySizeIndex > last ? last : memorySizeIndex)];
 }
 
-// The smallest memory that holds maxAddr, the largest when none does.
-constexpr const TMemorySize& SmallestMemoryFor(std::int64_t maxAddr)
+// The largest memory a run builds: any byte count up to this that is a whole
+// number of words.
+inline constexpr std::uint32_t LargestMemoryBytes = 16u << 20;
+
+// The size --size auto takes for data up to maxAddr: the smallest of the
+// table that holds it, above the table the next power of two, at most
+// LargestMemoryBytes (which then is too small).
+constexpr std::uint32_t AutoMemoryBytes(std::int64_t maxAddr)
 {
     for (const TMemorySize& size : MemorySizes)
-        if (maxAddr <= size.MemorySizeBytes - 1) return size;
-    return MemorySizes.back();
+        if (maxAddr <= size.MemorySizeBytes - 1) return static_cast<std::uint32_t>(size.MemorySizeBytes);
+    std::uint32_t bytes = static_cast<std::uint32_t>(MemorySizes.back().MemorySizeBytes);
+    while (bytes < LargestMemoryBytes && maxAddr > static_cast<std::int64_t>(bytes) - 1) bytes *= 2;
+    return bytes;
 }
 
 } // namespace romwright

@@ -24,13 +24,13 @@ inline std::string OutputIsInputText(const std::string& outputPath)
     return "The output file " + QuotedText(outputPath) + " is the input file. Choose another output file name";
 }
 
-inline std::string TooSmallText(int memorySizeBytes, std::int64_t maxAddr)
+inline std::string TooSmallText(std::uint64_t memorySizeBytes, std::int64_t maxAddr)
 {
     return "Memory size " + std::to_string(memorySizeBytes) + " bytes is too small. Max addr is " +
            std::to_string(maxAddr) + ".";
 }
 
-inline std::string DoneText(std::int64_t maxAddr, int memorySizeBytes)
+inline std::string DoneText(std::int64_t maxAddr, std::uint64_t memorySizeBytes)
 {
     return "Done! Max used addr is " + std::to_string(maxAddr) + " (dec), memory size is " +
            std::to_string(memorySizeBytes) + " bytes.";

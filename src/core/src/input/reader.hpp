@@ -16,6 +16,7 @@ struct TReadOptions {
     std::uint32_t Base = 0; // the input address that is ROM address 0
     bool Extended = false;  // honour extended address records
     bool Strict = false;    // every line a well-formed record
+    std::uint32_t Load = 0; // binary input: the input address of its first byte
 };
 
 // Reads the input through block (path names it in messages) into image;

@@ -38,8 +38,9 @@ constexpr std::string_view ForbiddenNames[] = {
 
 } // namespace
 
-void AppendVhdlHead(std::string& text, std::string_view entityName, int addrSize, bool clocked)
+void AppendVhdlHead(std::string& text, const TWriterSetup& setup, bool clocked)
 {
+    const std::string_view entityName = setup.EntityName;
     text += "library IEEE;\r\n"
             "use IEEE.std_logic_1164.all;\r\n";
     if (clocked) text += "use IEEE.numeric_std.all;\r\n";
@@ -49,9 +50,13 @@ void AppendVhdlHead(std::string& text, std::string_view entityName, int addrSize
     text += " is\r\n"
             "port (\r\n";
     if (clocked) text += "    Clk: in std_logic;\r\n";
-    text += "    Addr: in std_logic_vector(15 downto 0);\r\n"
+    text += "    Addr: in std_logic_vector(";
+    text += std::to_string(setup.AddrPortBits() - 1);
+    text += " downto 0);\r\n"
             "    ReadEnable: in std_logic;\r\n"
-            "    DataOut: out std_logic_vector(7 downto 0)\r\n"
+            "    DataOut: out std_logic_vector(";
+    text += std::to_string(setup.WordBits() - 1);
+    text += " downto 0)\r\n"
             ");\r\n"
             "end ";
     text += entityName;
@@ -64,7 +69,7 @@ void AppendVhdlHead(std::string& text, std::string_view entityName, int addrSize
     text += " is\r\n"
             "\r\n"
             "    constant AddrSize : natural := ";
-    text += std::to_string(addrSize);
+    text += std::to_string(setup.AddrSize);
     text += ";\r\n";
 }
 

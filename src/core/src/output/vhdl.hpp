@@ -5,12 +5,14 @@
 #include <string_view>
 #include <initializer_list>
 
+#include "output/writer.hpp"
+
 namespace romwright {
 
 // The libraries, the entity with its ports (a Clk port first when clocked),
 // and the architecture's head: its name and the AddrSize constant; every
 // line ends in CR LF.
-void AppendVhdlHead(std::string& text, std::string_view entityName, int addrSize, bool clocked);
+void AppendVhdlHead(std::string& text, const TWriterSetup& setup, bool clocked);
 
 // "end <entity>_0;" with its CR LF.
 void AppendVhdlEnd(std::string& text, std::string_view entityName);

@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/page_writer.hpp"
 #include "output/vhdl.hpp"
+#include "output/words.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
 #include "romwright/compiler.hpp"
@@ -129,20 +131,31 @@ std::size_t ValueDigits(const unsigned char* values, std::size_t count)
 
 class TVhdlCaseWriter final : public TRomWriter {
 public:
-    TVhdlCaseWriter(const TRomImage& image, const TWriterSetup& setup) : image_(image)
+    TVhdlCaseWriter(const TRomImage& image, const TWriterSetup& setup) : image_(image), setup_(setup)
     {
         // One allocation: the text between the named parts is under 512 bytes.
         head_.reserve(HeadFunctions.size() + 4 * setup.EntityName.size() + 512);
-        AppendVhdlHead(head_, setup.EntityName, setup.AddrSize, false);
+        AppendVhdlHead(head_, setup, false);
         head_ += HeadFunctions;
-        tail_.reserve(TailBeforeEnd.size() + setup.EntityName.size() + 16);
+        tail_.reserve(TailBeforeEnd.size() + setup.EntityName.size() + 64);
         tail_ += TailBeforeEnd;
-        if (setup.Fill != 0) tail_.replace(tail_.find("<= 0;"), 5, "<= " + std::to_string(setup.Fill) + ";");
+        if (setup.WordBytes > 1) {
+            // Words wider than a natural holds: the memory's value is the vector itself.
+            Replace(head_, "natural range 0 to 255;", "std_logic_vector(" + std::to_string(setup.WordBits() - 1) + " downto 0);");
+            std::string fill = "x\"" + std::string(2 * static_cast<std::size_t>(setup.WordBytes), '0') + "\";";
+            PutWordHex(fill.data() + 2, FillWord(setup), setup.WordBytes);
+            Replace(tail_, "0;", fill);
+            Replace(tail_, "('Z','Z','Z','Z','Z','Z','Z','Z')", "(others => 'Z')");
+            Replace(tail_, "NaturalToSLV(MemData,8)", "MemData");
+        } else if (setup.Fill != 0) {
+            Replace(tail_, "<= 0;", "<= " + std::to_string(setup.Fill) + ";");
+        }
         AppendVhdlEnd(tail_, setup.EntityName);
     }
 
     std::size_t Size() const override
     {
+        if (setup_.WordBytes > 1) return WideText(nullptr);
     constexpr std::size_t FixedPart = 11 + 15; // "      when ", " => MemData <= "
     std::size_t size = head_.size() + tail_.size();
     {
@@ -168,6 +181,11 @@ public:
 
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
+    if (setup_.WordBytes > 1) {
+        detail::TPageWriter out(buffer, write, 0, enough);
+        WideText(&out);
+        return;
+    }
     // A branch line is put together from fixed-size copies that may reach
     // past its end, into room the writer is asked to leave free; near the end
     // of the buffer a line is made in a room of its own and then put.
@@ -228,7 +246,47 @@ public:
     }
 
 private:
+    static void Replace(std::string& text, std::string_view what, const std::string& with)
+    {
+        text.replace(text.find(what), what.size(), with);
+    }
+
+    // Words of more than a byte: "      when <word> => MemData <= x\"<hex>\";" for every
+    // word that holds a byte of data, in the order the first of its bytes
+    // came. Written to out, or only counted without it; the text's size.
+    std::size_t WideText(detail::TPageWriter* out) const
+    {
+        const auto wordBytes = static_cast<std::uint64_t>(setup_.WordBytes);
+        std::vector<bool> done(static_cast<std::size_t>(setup_.Depth));
+        std::size_t size = head_.size() + tail_.size();
+        if (out) out->Put(head_);
+        std::string line;
+        for (const TRomImage::TRun& run : image_.Runs()) {
+            for (std::uint64_t addr = run.First; addr < std::uint64_t{run.First} + run.Count; ++addr) {
+                const std::uint64_t word = addr / wordBytes;
+                if (done[static_cast<std::size_t>(word)]) continue;
+                done[static_cast<std::size_t>(word)] = true;
+                line = "      when " + std::to_string(word) + " => MemData <= x\"";
+                const std::size_t at = line.size();
+                line.resize(at + 2 * wordBytes);
+                PutWordHex(line.data() + at, WordAt(image_, word, setup_), setup_.WordBytes);
+                line += "\";\r\n";
+                size += line.size();
+                if (out) {
+                    out->Put(line);
+                    if (out->Enough()) return size;
+                }
+            }
+        }
+        if (out) {
+            out->Put(tail_);
+            out->Finish();
+        }
+        return size;
+    }
+
     const TRomImage& image_;
+    TWriterSetup setup_;
     std::string head_;
     std::string tail_;
 };

@@ -2,13 +2,17 @@
 // in a constant array read on the clock's rising edge. A registered read is
 // what synthesis tools need to place a ROM in block RAM; the case form
 // becomes logic. Plain VHDL-93, every line ending in CR LF.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "output/page_writer.hpp"
 #include "output/vhdl.hpp"
+#include "output/words.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
 #include "romwright/text.hpp"
@@ -17,10 +21,9 @@ namespace romwright {
 
 namespace {
 
-constexpr std::size_t PerLine = 16;
 constexpr const char* Digits = HexDigits;
 
-// " x\"HH\"," for every byte value, so an entry costs one fixed-size copy.
+// " x\"HH\"," for every byte value, so a byte's entry costs one fixed-size copy.
 struct TEntryTexts {
     char text[256][8] = {};
     constexpr TEntryTexts()
@@ -32,14 +35,32 @@ struct TEntryTexts {
     }
 };
 constexpr TEntryTexts EntryTexts;
-constexpr std::size_t EntrySize = 7;
-constexpr std::size_t LineSize = 7 + PerLine * EntrySize + 4 + 4 + 2;
 
-std::string Head(std::string_view entityName, int addrSize)
+// Where the entries of a text stand: sixteen bytes of words a line, each
+// line ending in a comment with its first address.
+struct TLayout {
+    explicit TLayout(const TWriterSetup& setup)
+        : entries(std::uint64_t{1} << setup.AddrSize),
+          perLine(std::min<std::uint64_t>(16 / static_cast<std::uint64_t>(setup.WordBytes), entries)),
+          entrySize(2 * static_cast<std::size_t>(setup.WordBytes) + 5),
+          addrDigits(std::max(4, (setup.AddrSize + 3) / 4)),
+          lineSize(7 + static_cast<std::size_t>(perLine) * entrySize + 4 + static_cast<std::size_t>(addrDigits) + 2)
+    {
+    }
+    std::uint64_t entries;  // 2^AddrSize: the array's length
+    std::uint64_t perLine;
+    std::size_t entrySize;  // " x\"<digits>\","
+    int addrDigits;
+    std::size_t lineSize;
+};
+
+std::string Head(const TWriterSetup& setup)
 {
     std::string text;
-    AppendVhdlHead(text, entityName, addrSize, true);
-    text += "    type RomContentType is array (0 to 2**AddrSize - 1) of std_logic_vector(7 downto 0);\r\n"
+    AppendVhdlHead(text, setup, true);
+    text += "    type RomContentType is array (0 to 2**AddrSize - 1) of std_logic_vector(";
+    text += std::to_string(setup.WordBits() - 1);
+    text += " downto 0);\r\n"
             "    constant RomContent : RomContentType := (\r\n";
     return text;
 }
@@ -66,52 +87,74 @@ std::string Tail(std::string_view entityName)
 
 class TVhdlSyncWriter final : public TRomWriter {
 public:
-    TVhdlSyncWriter(const TRomImage& image, const TWriterSetup& setup)
-        : image_(image), entityName_(setup.EntityName), addrSize_(setup.AddrSize), fill_(setup.Fill & 0xFF)
-    {
-    }
+    TVhdlSyncWriter(const TRomImage& image, const TWriterSetup& setup) : image_(image), setup_(setup), layout_(setup) {}
 
     std::size_t Size() const override
     {
-        return Head(entityName_, addrSize_).size() + ((std::size_t{1} << addrSize_) / PerLine) * LineSize +
-               Tail(entityName_).size();
+        if (layout_.entries == 1) return Head(setup_).size() + LoneEntry().size() + Tail(setup_.EntityName).size();
+        return Head(setup_).size() + static_cast<std::size_t>(layout_.entries / layout_.perLine) * layout_.lineSize +
+               Tail(setup_.EntityName).size();
     }
 
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
-        detail::TPageWriter out(buffer, write, LineSize + 1, enough);
-        out.Put(Head(entityName_, addrSize_));
-
-        // "        x\"HH\", ... x\"HH\", -- AAAA" for sixteen addresses a line; the
-        // last entry of all has a blank in place of its comma. A line is made in
-        // the writer's buffer where it fits, else in a room of its own.
-        const std::size_t depth = std::size_t{1} << addrSize_;
-        char room[LineSize + 1];
-        for (std::size_t first = 0; first < depth; first += PerLine) {
-            char* const line = out.Start(room);
-            char* q = line;
-            std::memcpy(q, "        ", 8);
-            q += 7;
-            for (std::size_t addr = first; addr < first + PerLine; ++addr) {
-                std::memcpy(q, EntryTexts.text[image_.ValueOr(addr, fill_)], 8);
-                q += EntrySize;
+        const std::size_t lineSize = layout_.lineSize;
+        detail::TPageWriter out(buffer, write, lineSize + 8, enough);
+        out.Put(Head(setup_));
+        if (layout_.entries == 1) {
+            // One element: VHDL takes no positional aggregate of one.
+            out.Put(LoneEntry());
+        } else {
+            // "        x\"HH\", ... x\"HH\", -- AAAA" a line; the last entry of
+            // all has a blank in place of its comma. A line is made in the
+            // writer's buffer where it fits, else in a room of its own.
+            std::vector<char> room(lineSize + 8);
+            const unsigned fill = setup_.Fill & 0xFF;
+            const auto wordBytes = static_cast<std::uint64_t>(setup_.WordBytes);
+            for (std::uint64_t first = 0; first < layout_.entries; first += layout_.perLine) {
+                char* const line = out.Start(room.data());
+                char* q = line;
+                std::memcpy(q, "        ", 8);
+                q += 7;
+                for (std::uint64_t word = first; word < first + layout_.perLine; ++word) {
+                    if (wordBytes == 1) {
+                        std::memcpy(q, EntryTexts.text[word < setup_.Depth ? image_.ValueOr(word, fill) : fill], 8);
+                    } else {
+                        std::memcpy(q, " x\"", 3);
+                        PutWordHex(q + 3, word < setup_.Depth ? WordAt(image_, word, setup_) : FillWord(setup_),
+                                   setup_.WordBytes);
+                        std::memcpy(q + layout_.entrySize - 2, "\",", 2);
+                    }
+                    q += layout_.entrySize;
+                }
+                if (first + layout_.perLine == layout_.entries) q[-1] = ' ';
+                std::memcpy(q, " -- ", 4);
+                q += 4;
+                for (int d = layout_.addrDigits - 1; d >= 0; --d) *q++ = Digits[(first >> (4 * d)) & 0xF];
+                std::memcpy(q, "\r\n", 2);
+                if (!out.Take(line, line + lineSize)) return;
             }
-            if (first + PerLine == depth) q[-1] = ' ';
-            char tail[10] = {' ', '-', '-', ' ', Digits[(first >> 12) & 0xF], Digits[(first >> 8) & 0xF],
-                             Digits[(first >> 4) & 0xF], Digits[first & 0xF], '\r', '\n'};
-            std::memcpy(q, tail, 10);
-            if (!out.Take(line, line + LineSize)) return;
         }
-
-        out.Put(Tail(entityName_));
+        out.Put(Tail(setup_.EntityName));
         out.Finish();
     }
 
 private:
+    std::string LoneEntry() const
+    {
+        std::string text = "        0 => x\"";
+        text.resize(text.size() + 2 * static_cast<std::size_t>(setup_.WordBytes));
+        PutWordHex(text.data() + text.size() - 2 * static_cast<std::size_t>(setup_.WordBytes),
+                   WordAt(image_, 0, setup_), setup_.WordBytes);
+        text += "\"  -- ";
+        text += std::string(static_cast<std::size_t>(layout_.addrDigits), '0');
+        text += "\r\n";
+        return text;
+    }
+
     const TRomImage& image_;
-    std::string_view entityName_;
-    int addrSize_;
-    unsigned fill_;
+    TWriterSetup setup_;
+    TLayout layout_;
 };
 
 bool AcceptsName(std::string_view name)

@@ -4,6 +4,7 @@
 // its text gives the design, tells the text's size without making it, and
 // writes it in pieces.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -14,10 +15,18 @@ namespace romwright {
 
 class TRomImage;
 
+// The ROM a writer describes: Depth words of WordBytes bytes, word k made of
+// the image's bytes k * WordBytes .. k * WordBytes + WordBytes - 1.
 struct TWriterSetup {
     std::string_view EntityName; // the design unit's name, checked by AcceptsName
-    int AddrSize;                // address bits the memory decodes
-    unsigned Fill;               // the value of every address the image holds none for
+    int AddrSize;                // address bits the memory decodes: Depth <= 2^AddrSize
+    unsigned Fill;               // the byte of every address the image holds none for
+    std::uint64_t Depth = std::uint64_t{1} << AddrSize;
+    int WordBytes = 1;
+    bool BigEndian = false;      // the word's byte at its lowest address is its most significant
+    // The Addr port's width: 16 bits while that addresses every word.
+    int AddrPortBits() const { return AddrSize > 16 ? AddrSize : 16; }
+    int WordBits() const { return 8 * WordBytes; }
 };
 
 class TRomWriter {
