@@ -84,6 +84,50 @@ std::optional<int> IndexForSize(std::string_view text)
     return std::nullopt;
 }
 
+// A byte count: a number, or one with a k (1024) or M (1048576) suffix, from
+// 1 to LargestMemoryBytes.
+std::optional<std::uint32_t> ParseSize(const std::string& text)
+{
+    unsigned long long unit = 1;
+    std::string digits = text;
+    if (!digits.empty() && (digits.back() == 'k' || digits.back() == 'K' || digits.back() == 'M')) {
+        unit = digits.back() == 'M' ? 1024 * 1024 : 1024;
+        digits.pop_back();
+    }
+    const auto count = ParseNumber(digits, LargestMemoryBytes / unit);
+    if (!count || *count == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(*count * unit);
+}
+
+// The styles an output format is written in: none for an unknown format,
+// one empty name for a format without styles.
+std::vector<std::string> StylesOf(std::string_view format)
+{
+    std::vector<std::string> styles;
+    for (const TFormatName& name : OutputFormats())
+        if (name.Format == format) styles.push_back(name.Style);
+    return styles;
+}
+
+// "'x' is neither a nor b"
+std::string NeitherNor(const std::string& value, const std::vector<std::string>& names)
+{
+    std::string text = "'" + value + "' is neither ";
+    for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : " nor ") + names[i];
+    return text;
+}
+
+// "a, b or c"
+std::string OneOf(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
 } // namespace
 
 std::optional<unsigned long long> ParseNumber(const std::string& text, unsigned long long max)
@@ -113,6 +157,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     };
     std::vector<std::string> paths;
     bool optionsDone = false;
+    bool styleGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsDone || arg.size() < 2 || arg[0] != '-') {
@@ -137,7 +182,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
         const std::string name = arg.substr(0, arg.find('='));
-        static constexpr std::string_view WithValue[] = {"--size", "--style", "--base", "--fill", "--entity"};
+        static constexpr std::string_view WithValue[] = {"--size",  "--style",  "--base",   "--fill", "--entity",
+                                                         "--width", "--endian", "--format", "--input", "--load"};
         if (std::find(std::begin(WithValue), std::end(WithValue), name) == std::end(WithValue))
             return fail("unknown option '" + arg + "'");
         std::string value;
@@ -149,19 +195,43 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
         TConversionOptions& c = options.Conversion;
         if (name == "--size") {
+            c.AutoSize = false;
+            c.MemoryBytes = 0;
             if (value == "auto") {
                 c.AutoSize = true;
             } else if (const auto index = IndexForSize(value)) {
-                c.AutoSize = false;
                 c.MemorySizeIndex = *index;
+            } else if (const auto bytes = ParseSize(value)) {
+                c.MemoryBytes = *bytes;
             } else {
                 return fail("--size: unknown memory size '" + value + "'");
             }
         } else if (name == "--style") {
-            if (value == "case" || value == "sync")
-                c.Style = value;
-            else
-                return fail("--style: '" + value + "' is neither case nor sync");
+            // No format has that style: told at once, as any other bad value.
+            bool known = false;
+            for (const TFormatName& format : OutputFormats()) known |= !value.empty() && format.Style == value;
+            if (!known) return fail("--style: " + NeitherNor(value, StylesOf("vhdl")));
+            c.Style = value;
+            styleGiven = true;
+        } else if (name == "--width") {
+            if (value != "8" && value != "16" && value != "32" && value != "64")
+                return fail("--width: '" + value + "' is not 8, 16, 32 or 64");
+            c.WordBits = std::stoi(value);
+        } else if (name == "--endian") {
+            if (value != "little" && value != "big") return fail("--endian: '" + value + "' is neither little nor big");
+            c.BigEndian = value == "big";
+        } else if (name == "--format") {
+            if (StylesOf(value).empty()) return fail("--format: unknown format '" + value + "'");
+            c.Format = value;
+        } else if (name == "--input") {
+            const std::vector<std::string> inputs = InputFormats();
+            if (std::find(inputs.begin(), inputs.end(), value) == inputs.end())
+                return fail("--input: '" + value + "' is not " + OneOf(inputs));
+            c.InputFormat = value;
+        } else if (name == "--load") {
+            const auto load = ParseNumber(value, 0xFFFFFFFFull);
+            if (!load) return fail("--load: '" + value + "' is not an address from 0 to 0xFFFFFFFF");
+            c.Load = static_cast<std::uint32_t>(*load);
         } else if (name == "--base") {
             const auto base = ParseNumber(value, 0xFFFFFFFFull);
             if (!base) return fail("--base: '" + value + "' is not an address from 0 to 0xFFFFFFFF");
@@ -174,6 +244,20 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             c.EntityName = value;
         }
     }
+    TConversionOptions& c = options.Conversion;
+    // A format with styles is a design unit with a name; one without is a
+    // memory file.
+    const std::vector<std::string> styles = StylesOf(c.Format);
+    const bool hdl = styles.front() != "";
+    if (!hdl && styleGiven) return fail("--style: the " + c.Format + " format has no style");
+    if (!hdl && c.EntityName) return fail("--entity: the " + c.Format + " format names no design unit");
+    if (!hdl) c.Style = "";
+    if (hdl && std::find(styles.begin(), styles.end(), c.Style) == styles.end())
+        return fail("--style: " + NeitherNor(c.Style, styles));
+    const std::uint32_t wordBytes = static_cast<std::uint32_t>(c.WordBits / 8);
+    if (c.MemoryBytes % wordBytes != 0)
+        return fail("--size: " + std::to_string(c.MemoryBytes) + " bytes is not a whole number of " +
+                    std::to_string(c.WordBits) + "-bit words");
     if (paths.size() > 2) return fail("too many arguments");
     if (paths.size() != 2) return fail("INPUT and OUTPUT are required");
     options.InputPath = paths[0];

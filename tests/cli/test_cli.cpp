@@ -117,8 +117,8 @@ TEST_F(Cli, UsageHelpAndVersion)
     EXPECT_EQ(version.Out.rfind("romwright-cli ", 0), 0u);
 
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"a.hex"}, {"a.hex", "b.vhd", "c"}, {"--size", "64", "a.hex", "b.vhd"},
-             {"--size", "3k", "a.hex", "b.vhd"}, {"a.hex", "b.vhd", "--size"}, {"--fast", "a.hex", "b.vhd"}}) {
+             {}, {"a.hex"}, {"a.hex", "b.vhd", "c"}, {"--size", "0", "a.hex", "b.vhd"},
+             {"--size", "17M", "a.hex", "b.vhd"}, {"a.hex", "b.vhd", "--size"}, {"--fast", "a.hex", "b.vhd"}}) {
         const TCliRun run = Run(args);
         EXPECT_EQ(run.Exit, 2);
         EXPECT_NE(run.Err.find("Usage: romwright-cli"), std::string::npos);
@@ -174,7 +174,7 @@ TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
         {"--fill", "256"},       {"--fill", "0x100"},    {"--fill", "-1"},     {"--fill", "1k"},
         {"--fill="},             {"--base", "0x100000000"}, {"--base", "0x"},  {"--base", "12 "},
         {"--base", "99999999999999999999999"},           {"--style", "async"}, {"--style", "Sync"},
-        {"--size", "auto2"},     {"--size", "0x300"},    {"--size", "100"},    {"--entity"},
+        {"--size", "auto2"},     {"--size", "0x1000001"}, {"--size", "0"},    {"--entity"},
         {"--fill"},
     };
     for (const auto& row : rows) {

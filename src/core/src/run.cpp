@@ -69,6 +69,16 @@ bool FileHolds(const std::string& path, std::size_t size,
     }
 }
 
+// path less the extension of its final component ("build/rom.v" gives
+// "build/rom"); a name without one stays whole.
+std::string WithoutExtension(const std::string& path)
+{
+    const std::string name = FinalPathComponent(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return path;
+    return path.substr(0, path.size() - (name.size() - dot));
+}
+
 // The ROM's shape: sizeBytes in words of the options' width, its address
 // bits the fewest that reach every word.
 TWriterSetup Shape(std::string_view entityName, std::uint32_t sizeBytes, const TConversionOptions& options)
@@ -121,13 +131,24 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
     const TReaderEntry* const reader = FindReader(options.InputFormat);
     const TWriterEntry* const writer = FindWriter(options.Format, options.Style);
     if (!reader || !writer) return {TRunOutcome::Error, "Unknown format"};
+    const std::uint32_t wordBytes = static_cast<std::uint32_t>(options.WordBits / 8);
+    if ((wordBytes != 1 && wordBytes != 2 && wordBytes != 4 && wordBytes != 8) || options.WordBits % 8 != 0 ||
+        options.MemoryBytes % wordBytes != 0 || options.MemoryBytes > LargestMemoryBytes)
+        return {TRunOutcome::Error, "Unknown memory shape"};
 
-    const std::string entityName = options.EntityName ? *options.EntityName : ExtractEntityName(outputPath);
+    const std::string entityName = options.EntityName ? *options.EntityName
+                                   : writer->NameFromPath ? writer->NameFromPath(outputPath)
+                                                          : ExtractEntityName(outputPath);
     if (!writer->AcceptsName(entityName))
         return {TRunOutcome::BadEntityName,
                 BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name")};
 
     if (SameFile(inputPath, outputPath)) return {TRunOutcome::Error, OutputIsInputText(outputPath)};
+    const TWriterEntry* const twin = writer->TwinFormat ? FindWriter(writer->TwinFormat, "") : nullptr;
+    const std::string twinPath = twin ? WithoutExtension(outputPath) + writer->TwinSuffix : std::string();
+    if (twin && (twinPath == outputPath || SameFile(twinPath, outputPath)))
+        return {TRunOutcome::Error, OutputIsInputText(twinPath)};
+    if (twin && SameFile(inputPath, twinPath)) return {TRunOutcome::Error, OutputIsInputText(twinPath)};
 
     try {
         if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
@@ -147,16 +168,24 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1)
             return {TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr())};
 
-        const TWriterSetup setup = Shape(entityName, sizeBytes, options);
-        const std::unique_ptr<TRomWriter> text = writer->Make(image, setup);
-        const auto produce = [&](const TWriteChunk& write, const bool* enough) {
-            text->Write(write, buffer.WriteBuffer(), enough);
+        TWriterSetup setup = Shape(entityName, sizeBytes, options);
+        const std::string twinName = twin ? FinalPathComponent(twinPath) : std::string();
+        const auto writeFile = [&](const std::string& path, const TRomWriter& text) {
+            const auto produce = [&](const TWriteChunk& write, const bool* enough) {
+                text.Write(write, buffer.WriteBuffer(), enough);
+            };
+            if (!options.KeepUnchangedOutput || !FileHolds(path, text.Size(), produce, buffer.CompareBuffer()))
+                WriteFileAtomically(path, [&](const TWriteChunk& write) { produce(write, nullptr); },
+                                    CannotCreateText(path), StreamWriteErrorText, TDurability::Renamed);
         };
-        if (!options.KeepUnchangedOutput || !FileHolds(outputPath, text->Size(), produce, buffer.CompareBuffer()))
-            WriteFileAtomically(outputPath, [&](const TWriteChunk& write) { produce(write, nullptr); },
-                                CannotCreateText(outputPath), StreamWriteErrorText, TDurability::Renamed);
+        // The file the text loads first: the text never stands without it.
+        if (twin) writeFile(twinPath, *twin->Make(image, setup));
+        setup.TwinName = twinName;
+        writeFile(outputPath, *writer->Make(image, setup));
 
-        return {TRunOutcome::Written, DoneText(image.MaxAddr(), sizeBytes)};
+        std::string done = DoneText(image.MaxAddr(), sizeBytes);
+        if (twin) done += TwinWrittenText(twinPath);
+        return {TRunOutcome::Written, done};
     } catch (const std::bad_alloc&) {
         return {TRunOutcome::Error, OutOfMemoryText};
     } catch (const std::exception& e) {

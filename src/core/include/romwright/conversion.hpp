@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace romwright {
 
@@ -54,6 +55,15 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 
 // The window's run: a memory size and nothing else.
 TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex);
+
+// The formats a run reads and writes, by the names options give them: an
+// output format with its styles ("" for one without), in the order listed.
+struct TFormatName {
+    std::string Format;
+    std::string Style;
+};
+std::vector<TFormatName> OutputFormats();
+std::vector<std::string> InputFormats();
 
 // The output file's final path component less its last four characters.
 std::string ExtractEntityName(const std::string& outputPath);

@@ -36,6 +36,9 @@ inline std::string DoneText(std::int64_t maxAddr, std::uint64_t memorySizeBytes)
            std::to_string(memorySizeBytes) + " bytes.";
 }
 
+// Added to DoneText when a second file was written beside the output.
+inline std::string TwinWrittenText(const std::string& twinPath) { return " Memory file: " + QuotedText(twinPath) + "."; }
+
 inline std::string CannotCreateText(const std::string& outputPath) { return "Cannot create file " + QuotedText(outputPath); }
 
 inline constexpr char StreamWriteErrorText[] = "Stream write error";

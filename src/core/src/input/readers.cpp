@@ -3,6 +3,7 @@
 
 #include "input/intel_hex.hpp"
 #include "input/reader.hpp"
+#include "romwright/conversion.hpp"
 
 namespace romwright {
 
@@ -19,6 +20,13 @@ const TReaderEntry* FindReader(std::string_view format)
     for (const TReaderEntry& reader : Readers)
         if (format == reader.Format) return &reader;
     return nullptr;
+}
+
+std::vector<std::string> InputFormats()
+{
+    std::vector<std::string> names;
+    for (const TReaderEntry& reader : Readers) names.push_back(reader.Format);
+    return names;
 }
 
 } // namespace romwright

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "romwright/sink.hpp"
@@ -24,6 +25,9 @@ struct TWriterSetup {
     std::uint64_t Depth = std::uint64_t{1} << AddrSize;
     int WordBytes = 1;
     bool BigEndian = false;      // the word's byte at its lowest address is its most significant
+    // A writer with a twin: the twin's file name, without its folder, as the
+    // text refers to it.
+    std::string_view TwinName = {};
     // The Addr port's width: 16 bits while that addresses every word.
     int AddrPortBits() const { return AddrSize > 16 ? AddrSize : 16; }
     int WordBits() const { return 8 * WordBytes; }
@@ -46,6 +50,14 @@ struct TWriterEntry {
     bool (*AcceptsName)(std::string_view name);
     // The writer of image: both must outlive it.
     std::unique_ptr<TRomWriter> (*Make)(const TRomImage& image, const TWriterSetup& setup);
+    // The design's name when the options give none; null: the output file's
+    // name less its last four characters.
+    std::string (*NameFromPath)(const std::string& outputPath) = nullptr;
+    // A second file the text loads, written first beside the output: the
+    // output's path less its extension plus TwinSuffix, in TwinFormat (a
+    // format without styles). Null for none.
+    const char* TwinFormat = nullptr;
+    const char* TwinSuffix = nullptr;
 };
 
 // The writer of format in style, or nullptr.

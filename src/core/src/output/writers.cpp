@@ -1,5 +1,6 @@
 // Every output format: its file defines the TWriterEntry named here.
 #include "output/writer.hpp"
+#include "romwright/conversion.hpp"
 
 #define ROMWRIGHT_WRITERS(X) \
     X(VhdlCaseWriter)        \
@@ -22,6 +23,13 @@ const TWriterEntry* FindWriter(std::string_view format, std::string_view style)
     for (const TWriterEntry* writer : Writers)
         if (format == writer->Format && style == writer->Style) return writer;
     return nullptr;
+}
+
+std::vector<TFormatName> OutputFormats()
+{
+    std::vector<TFormatName> names;
+    for (const TWriterEntry* writer : Writers) names.push_back({writer->Format, writer->Style});
+    return names;
 }
 
 } // namespace romwright
