@@ -4,7 +4,8 @@
 
 #define ROMWRIGHT_WRITERS(X) \
     X(VhdlCaseWriter)        \
-    X(VhdlSyncWriter)
+    X(VhdlSyncWriter)        \
+    X(MemWriter)
 
 namespace romwright {
 
