@@ -311,7 +311,7 @@ TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
     }
 }
 
-#ifndef _WIN32 // through a POSIX shell; tests/windows runs the options under Wine
+#ifndef _WIN32 // through a POSIX shell; tests/wine/cli runs the options under Wine
 // romwright-cli's option words: values in decimal or 0x hexadecimal, and a
 // usage error naming the option for anything else.
 class CliOptions : public testing::Test {

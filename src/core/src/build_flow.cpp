@@ -10,7 +10,7 @@
 #include "romwright/errors.hpp"
 #include "romwright/hex_line.hpp"
 #include "romwright/line_reader.hpp"
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/rom_image.hpp"
 #include "romwright/vhdl_layout.hpp"
 #include "romwright/vhdl_sync.hpp"

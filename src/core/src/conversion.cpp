@@ -3,7 +3,7 @@
 #include <string>
 
 #include "romwright/build_flow.hpp"
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
 #include "build_flow_tuning.hpp"
 #include "run_tuning.hpp"

@@ -12,7 +12,7 @@
 #include <span>
 
 #include "romwright/line_reader.hpp"
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/rom_image.hpp"
 
 namespace romwright::detail {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "romwright/rom_image.hpp"
-#include "romwright/sink.hpp"
+#include "romwright/platform/sink.hpp"
 
 namespace romwright {
 

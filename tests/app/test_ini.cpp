@@ -17,11 +17,12 @@
 #include <unistd.h>
 #endif
 
+#include "ini_writes.hpp"
 #include "temp_dir.hpp"
 
-#include "romwright/settings_path.hpp"
+#include "romwright/app/ini_file.hpp"
+#include "romwright/app/settings_path.hpp"
 #include "romwright/errors.hpp"
-#include "romwright/ini_file.hpp"
 
 namespace fs = std::filesystem;
 using namespace romwright;
@@ -31,7 +32,10 @@ namespace {
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
+using test::IniReplace;
 using test::ReadFile;
+using test::WriteInteger;
+using test::WriteString;
 using test::WriteFile;
 
 std::vector<std::string> Entries(const fs::path& folder)
@@ -105,14 +109,14 @@ TEST_F(IniFileTest, LongValuesAreCutTo2047CharactersNeverInsideOne)
 {
     TIniFile ini(path);
     const std::string ascii = std::string(2000, 'a') + std::string(1000, 'b');
-    ini.WriteString("Layout", "HexFileName", ascii);
+    WriteString(ini, "Layout", "HexFileName", ascii);
     EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), ascii.substr(0, IniMaxValueLength));
-    ini.WriteString("Layout", "HexFileName", ascii.substr(0, IniMaxValueLength));
+    WriteString(ini, "Layout", "HexFileName", ascii.substr(0, IniMaxValueLength));
     EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), ascii.substr(0, IniMaxValueLength));
 
     std::string wide;
     for (int i = 0; i < 3000; ++i) wide += "\xC3\xA9"; // é
-    ini.WriteString("Layout", "HexFileName", wide);
+    WriteString(ini, "Layout", "HexFileName", wide);
     EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), wide.substr(0, 2 * IniMaxValueLength));
 }
 
@@ -159,17 +163,17 @@ TEST_F(IniFileTest, ASaveFromNothingWritesTheSectionAndKeysInOrder)
 {
     {
         TIniFile ini(path);
-        ini.WriteString("Layout", "HexFileName", "Select HEX File Name");
-        ini.WriteString("Layout", "VHDLFileName", "Set VHDL File Name");
-        ini.WriteInteger("Layout", "MemorySize", 0);
+        WriteString(ini, "Layout", "HexFileName", "Select HEX File Name");
+        WriteString(ini, "Layout", "VHDLFileName", "Set VHDL File Name");
+        WriteInteger(ini, "Layout", "MemorySize", 0);
     }
     EXPECT_EQ(ReadFile(path), "[Layout]\nHexFileName=Select HEX File Name\n"
                                "VHDLFileName=Set VHDL File Name\nMemorySize=0\n");
 
     TIniFile ini(path);
-    ini.WriteString("Layout", "HexFileName", "C:\\x\\a.hex");
-    ini.WriteString("Layout", "VHDLFileName", "C:\\x\\a.vhd");
-    ini.WriteInteger("Layout", "MemorySize", -1);
+    WriteString(ini, "Layout", "HexFileName", "C:\\x\\a.hex");
+    WriteString(ini, "Layout", "VHDLFileName", "C:\\x\\a.vhd");
+    WriteInteger(ini, "Layout", "MemorySize", -1);
     EXPECT_EQ(ReadFile(path), "[Layout]\nHexFileName=C:\\x\\a.hex\nVHDLFileName=C:\\x\\a.vhd\nMemorySize=-1\n");
 }
 
@@ -187,9 +191,9 @@ TEST_F(IniFileTest, AWriteKeepsEverythingElseByteForByte)
                      "[Tail]\r\n"
                      "x=y");
     TIniFile ini(path);
-    ini.WriteString("Layout", "HexFileName", "new");
-    ini.WriteString("Layout", "VHDLFileName", "v");
-    ini.WriteInteger("Layout", "MemorySize", 5);
+    WriteString(ini, "Layout", "HexFileName", "new");
+    WriteString(ini, "Layout", "VHDLFileName", "v");
+    WriteInteger(ini, "Layout", "MemorySize", 5);
     EXPECT_EQ(ReadFile(path), "; settings\r\n"
                                "[Other]\r\n"
                                "HexFileName=keep me\r\n"
@@ -262,10 +266,10 @@ TEST_F(IniFileTest, EveryValueRoundTripsWithoutAddingLines)
     for (const std::string& value : values) {
         fs::remove(path);
         TIniFile ini(path);
-        ini.WriteString("Layout", "HexFileName", value);
-        ini.WriteString("Layout", "VHDLFileName", value);
-        ini.WriteInteger("Layout", "MemorySize", 3);
-        ini.WriteString("Layout", "HexFileName", value); // the replace path too
+        WriteString(ini, "Layout", "HexFileName", value);
+        WriteString(ini, "Layout", "VHDLFileName", value);
+        WriteInteger(ini, "Layout", "MemorySize", 3);
+        WriteString(ini, "Layout", "HexFileName", value); // the replace path too
 
         const std::string bytes = ReadFile(path);
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4) << bytes;
@@ -303,12 +307,12 @@ TEST_F(IniFileTest, AWriteThatCannotReplaceTheFileThrowsAndLeavesNothingBehind)
     for (const std::string& target : {path, noFolder}) {
         TIniFile ini(target);
         try {
-            ini.WriteString("Layout", "HexFileName", "a");
+            WriteString(ini, "Layout", "HexFileName", "a");
             ADD_FAILURE() << "no exception for " << target;
         } catch (const EIniFileException& e) {
             EXPECT_STREQ(e.what(), ("Unable to write to " + target).c_str());
         }
-        EXPECT_THROW(ini.WriteInteger("Layout", "MemorySize", 1), EIniFileException);
+        EXPECT_THROW(WriteInteger(ini, "Layout", "MemorySize", 1), EIniFileException);
     }
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
     EXPECT_EQ(ReadFile(dir / "romwright.ini/inside"), "x");
@@ -346,7 +350,7 @@ TEST_F(IniFileTest, AReadOnlyFileIsLeftUnchangedEvenInAWritableFolder)
         AsUnprivilegedUser user;
         if (!user.Ok()) GTEST_SKIP() << "cannot act as an unprivileged user";
         try {
-            TIniFile(path).WriteInteger("Layout", "MemorySize", 2);
+            WriteInteger(TIniFile(path), "Layout", "MemorySize", 2);
             ADD_FAILURE() << "no exception";
         } catch (const EIniFileException& e) {
             EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
@@ -362,17 +366,17 @@ TEST_F(IniFileTest, AWriteKeepsPermissionsAndWritesThroughALink)
     GTEST_SKIP() << "POSIX file modes and umask; symbolic links need a privilege on Windows";
 #else
     const mode_t oldMask = ::umask(022);
-    TIniFile(path).WriteInteger("Layout", "MemorySize", 1);
+    WriteInteger(TIniFile(path), "Layout", "MemorySize", 1);
     ::umask(oldMask);
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
 
     fs::permissions(path, fs::perms(0640));
-    TIniFile(path).WriteInteger("Layout", "MemorySize", 2);
+    WriteInteger(TIniFile(path), "Layout", "MemorySize", 2);
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
 
     const std::string link = dir / "link.ini";
     fs::create_symlink(path, link);
-    TIniFile(link).WriteInteger("Layout", "MemorySize", 3);
+    WriteInteger(TIniFile(link), "Layout", "MemorySize", 3);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadFile(path), "[Layout]\nMemorySize=3\n");
     EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"link.ini", "romwright.ini"}));
