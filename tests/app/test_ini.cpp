@@ -9,20 +9,14 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
+#include "ini_test.hpp"
 #include "ini_writes.hpp"
 #include "temp_dir.hpp"
 
 #include "romwright/app/ini_file.hpp"
 #include "romwright/app/settings_path.hpp"
 #include "romwright/errors.hpp"
+#include "romwright/platform/user_folders.hpp"
 
 namespace fs = std::filesystem;
 using namespace romwright;
@@ -32,25 +26,13 @@ namespace {
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
+using test::Entries;
+using test::IniFileTest;
 using test::IniReplace;
 using test::ReadFile;
+using test::WriteFile;
 using test::WriteInteger;
 using test::WriteString;
-using test::WriteFile;
-
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class IniFileTest : public ::testing::Test {
-protected:
-    test::TTempDir dir;
-    const std::string path = dir / "romwright.ini";
-};
 
 // --- Integer rules -----------------------------------------------------------
 
@@ -318,28 +300,6 @@ TEST_F(IniFileTest, AWriteThatCannotReplaceTheFileThrowsAndLeavesNothingBehind)
     EXPECT_EQ(ReadFile(dir / "romwright.ini/inside"), "x");
 }
 
-// Root may write anywhere; acting as nobody shows what a read-only file does.
-// On Windows the read-only attribute binds every user alike.
-class AsUnprivilegedUser {
-public:
-#ifdef _WIN32
-    AsUnprivilegedUser() : wasRoot_(false), dropped_(true) {}
-#else
-    AsUnprivilegedUser() : wasRoot_(::geteuid() == 0) { dropped_ = !wasRoot_ || ::seteuid(65534) == 0; }
-    ~AsUnprivilegedUser()
-    {
-        if (wasRoot_ && dropped_ && ::seteuid(0) != 0) std::abort();
-    }
-#endif
-    AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
-    AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
-    bool Ok() const { return dropped_; }
-
-private:
-    bool wasRoot_;
-    bool dropped_;
-};
-
 TEST_F(IniFileTest, AReadOnlyFileIsLeftUnchangedEvenInAWritableFolder)
 {
     const std::string before = "[Layout]\nMemorySize=1\n";
@@ -347,7 +307,7 @@ TEST_F(IniFileTest, AReadOnlyFileIsLeftUnchangedEvenInAWritableFolder)
     fs::permissions(path, fs::perms(0444));
     fs::permissions(dir.Path(), fs::perms::all);
     {
-        AsUnprivilegedUser user;
+        test::TUnprivilegedUser user;
         if (!user.Ok()) GTEST_SKIP() << "cannot act as an unprivileged user";
         try {
             WriteInteger(TIniFile(path), "Layout", "MemorySize", 2);
@@ -360,61 +320,23 @@ TEST_F(IniFileTest, AReadOnlyFileIsLeftUnchangedEvenInAWritableFolder)
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
 }
 
-TEST_F(IniFileTest, AWriteKeepsPermissionsAndWritesThroughALink)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "POSIX file modes and umask; symbolic links need a privilege on Windows";
-#else
-    const mode_t oldMask = ::umask(022);
-    WriteInteger(TIniFile(path), "Layout", "MemorySize", 1);
-    ::umask(oldMask);
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
-
-    fs::permissions(path, fs::perms(0640));
-    WriteInteger(TIniFile(path), "Layout", "MemorySize", 2);
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
-
-    const std::string link = dir / "link.ini";
-    fs::create_symlink(path, link);
-    WriteInteger(TIniFile(link), "Layout", "MemorySize", 3);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadFile(path), "[Layout]\nMemorySize=3\n");
-    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"link.ini", "romwright.ini"}));
-#endif
-}
-
 // --- Settings path -------------------------------------------------------------
 
-TEST(IniFileName, SitsBesideTheExecutable)
-{
-#ifdef _WIN32
-    EXPECT_EQ(IniFileNameForExe("D:\\bin\\prog.exe"), "D:\\bin\\prog.ini");
-    EXPECT_EQ(IniFileNameForExe("PROG.EXE"), "PROG.ini");
-    EXPECT_EQ(IniFileNameForExe("D:\\bin\\conv"), "D:\\bin\\.ini");
-    EXPECT_EQ(IniFileNameForExe("abc"), ".ini");
-#else
-    EXPECT_EQ(IniFileNameForExe("/usr/bin/romwright"), "/usr/bin/romwright.ini");
-    EXPECT_EQ(IniFileNameForExe("/opt/rom wright/app.exe"), "/opt/rom wright/app.exe.ini");
-#endif
-}
-
+// The file beside the running executable (whose folder the build can write),
+// by the system's rule for executable names.
 TEST(IniFileName, IsTheRunningExecutablesOwnPathPlusIni)
 {
-    const std::string ini = GetIniFileName();
-    ASSERT_TRUE(ini.ends_with(".ini")) << ini;
-#ifdef _WIN32
-    const std::string exe = ini.substr(0, ini.size() - 4) + ".exe"; // the extension gives way to .ini
-#else
-    const std::string exe = ini.substr(0, ini.size() - 4);
-#endif
+    const std::string exe = ExecutablePath();
     EXPECT_TRUE(fs::path(exe).is_absolute()) << exe;
     EXPECT_TRUE(fs::equivalent(exe, testing::internal::GetArgvs().at(0))) << exe;
+    EXPECT_EQ(GetIniFileName(), IniFileNameForExe(exe));
 }
 
 } // namespace
 
 // The window's save: three keys in one replacement, the same text as three
-// writes one after another, and nothing saved when any part fails.
+// writes one after another (that none is saved when any part fails is a
+// POSIX case: it needs a file-size limit).
 TEST_F(IniFileTest, WriteStringsSavesEveryKeyOrNone)
 {
     const TIniPair keys[] = {{"HexFileName", "in.hex"}, {"VHDLFileName", "out.vhd"}, {"MemorySize", "3"}};
@@ -430,30 +352,6 @@ TEST_F(IniFileTest, WriteStringsSavesEveryKeyOrNone)
         EXPECT_EQ(ini.ReadString("Layout", "VHDLFileName", ""), "out.vhd");
         fs::remove(path);
     }
-
-#ifndef _WIN32 // a file-size limit needs setrlimit
-    // A value too big for the file-size limit fails the save; the keys
-    // before it are not saved either.
-    const std::string before = "[Layout]\nHexFileName=old\n";
-    WriteFile(path, before);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            TIniFile(path).WriteStrings("Layout", {{"HexFileName", "new"}, {"VHDLFileName", std::string(8192, 'v')}});
-        } catch (const EIniFileException& e) {
-            ::_exit(std::string(e.what()) == "Unable to write to " + path ? 0 : 2);
-        }
-        ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
-#endif
 }
 
 // Millions of blank lines cost a scan, not memory per line.
