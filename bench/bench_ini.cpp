@@ -5,7 +5,7 @@
 #include <string>
 
 #include "romwright/errors.hpp"
-#include "romwright/ini_file.hpp"
+#include "romwright/app/ini_file.hpp"
 
 int main(int argc, char** argv)
 {

@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "romwright/ini_file.hpp"
+#include "romwright/app/ini_file.hpp"
+#include "ini_writes.hpp"
 
 using namespace romwright;
+using test::IniReplace;
 
 namespace {
 

@@ -82,12 +82,12 @@ echo "-- core tests under Wine ($((SECONDS - started)) s)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel "$jobs" --timeout 300
 
 echo "-- command line under Wine ($((SECONDS - started)) s)"
-bash "$root/tests/windows/test-cli.sh" "$build/src/cli/romwright-cli.exe" "$linux_cli" "$build/cli-tests"
+bash "$root/tests/wine/cli/test-cli.sh" "$build/src/cli/romwright-cli.exe" "$linux_cli" "$build/cli-tests"
 
-if [ -f "$root/tests/win32/run-window-tests.sh" ] && [ -f "$build/src/win32/romwright.exe" ]; then
+if [ -f "$root/tests/wine/window/run-window-tests.sh" ] && [ -f "$build/src/win32/romwright.exe" ]; then
   echo "-- window under Wine ($((SECONDS - started)) s)"
   wineserver -k 2>/dev/null || true
-  bash "$root/tests/win32/run-window-tests.sh" "$build" "$linux_cli"
+  bash "$root/tests/wine/window/run-window-tests.sh" "$build" "$linux_cli"
 fi
 
 echo "Windows stage passed in $((SECONDS - started)) s"

@@ -1,7 +1,7 @@
 #include "options.hpp"
 
-#include "console.hpp"
 #include "romwright/memory_sizes.hpp"
+#include "romwright/platform/console.hpp"
 #include "romwright/text.hpp"
 
 #include <algorithm>
@@ -269,23 +269,23 @@ int RunCli(const TCliOptions& options)
 {
     switch (options.Action) {
     case TCliOptions::TAction::Help:
-        Write(stdout, Usage());
+        WriteConsoleText(stdout, Usage());
         return 0;
     case TCliOptions::TAction::Version:
-        Write(stdout, "romwright-cli " ROMWRIGHT_VERSION "\n");
+        WriteConsoleText(stdout, "romwright-cli " ROMWRIGHT_VERSION "\n");
         return 0;
     case TCliOptions::TAction::UsageError:
-        Write(stderr, "romwright-cli: " + options.Error + "\n" + Usage());
+        WriteConsoleText(stderr, "romwright-cli: " + options.Error + "\n" + Usage());
         return 2;
     case TCliOptions::TAction::Convert:
         break;
     }
     const auto result = RunConversion(options.InputPath, options.OutputPath, options.Conversion);
     if (result.Outcome == TRunOutcome::Written) {
-        Write(stdout, result.Text + "\n");
+        WriteConsoleText(stdout, result.Text + "\n");
         return 0;
     }
-    Write(stderr, result.Text + "\n");
+    WriteConsoleText(stderr, result.Text + "\n");
     return 1;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "romwright/app/form_logic.hpp"
-#include "romwright/settings_path.hpp"
+#include "romwright/app/settings_path.hpp"
 
 class QCloseEvent;
 class QComboBox;

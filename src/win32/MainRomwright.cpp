@@ -1,7 +1,7 @@
 #include "MainRomwright.hpp"
 
 #include "romwright/app/form_design.hpp"
-#include "romwright/wide_text.hpp"
+#include "romwright/platform/wide_text.hpp"
 
 #include <commctrl.h>
 #include <commdlg.h>

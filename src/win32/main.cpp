@@ -5,8 +5,8 @@
 
 #include <exception>
 
-#include "romwright/settings_path.hpp"
-#include "romwright/wide_text.hpp"
+#include "romwright/app/settings_path.hpp"
+#include "romwright/platform/wide_text.hpp"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {

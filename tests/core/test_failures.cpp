@@ -24,7 +24,8 @@
 
 #include "romwright/conversion.hpp"
 #include "romwright/errors.hpp"
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
+#include "romwright/platform/test_seams.hpp"
 #include "run_seams.hpp"
 #include "in_child.hpp"
 #include "temp_dir.hpp"
@@ -397,7 +398,9 @@ TEST(Failures, SignalsAreHeldOnlyWhileTheTemporaryFileHasAName)
     test::TTempDir dir;
     const std::string out = dir / "rom.vhd";
     WriteFile(out, "previous output");
-    WriteFileAtomically(out, "new", "Cannot create file", "Stream write error", TDurability::Renamed);
+    WriteFileAtomically(
+        out, [](const TWriteChunk& write) { write("new"); }, "Cannot create file", "Stream write error",
+        TDurability::Renamed);
     EXPECT_EQ(ReadFile(out), "new");
     EXPECT_EQ(mask(), "00001");
 

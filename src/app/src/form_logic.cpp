@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "romwright/settings_path.hpp"
+#include "romwright/app/ini_file.hpp"
+#include "romwright/app/settings_path.hpp"
 #include "romwright/conversion.hpp"
-#include "romwright/ini_file.hpp"
 #include "romwright/text.hpp"
 
 namespace romwright::app {

@@ -14,7 +14,7 @@
 #include "romwright/conversion.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/memory_sizes.hpp"
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/run_texts.hpp"
 #include "romwright/text.hpp"
 #include "run_buffer.hpp"

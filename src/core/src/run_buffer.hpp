@@ -12,7 +12,7 @@
 #include <span>
 
 #include "input/line_reader.hpp"
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
 #include "rom_image.hpp"
 
 namespace romwright::detail {

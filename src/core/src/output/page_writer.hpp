@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "romwright/sink.hpp"
+#include "romwright/platform/sink.hpp"
 
 namespace romwright::detail {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "romwright/sink.hpp"
+#include "romwright/platform/sink.hpp"
 
 namespace romwright {
 

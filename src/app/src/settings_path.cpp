@@ -1,8 +1,9 @@
-#include "romwright/settings_path.hpp"
+#include "romwright/app/settings_path.hpp"
 
 #include <string>
 
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
+#include "romwright/platform/user_folders.hpp"
 
 namespace romwright {
 

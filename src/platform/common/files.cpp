@@ -1,6 +1,8 @@
-// The platform layer's parts that need nothing but its own primitives.
+// The platform layer's parts that need nothing but its own primitives, so
+// one body serves every system.
+#include "romwright/platform/files.hpp"
+
 #include "romwright/errors.hpp"
-#include "romwright/platform.hpp"
 
 namespace romwright {
 

@@ -1,7 +1,7 @@
 #pragma once
-// The small operating-system layer under the core: file tests, input reading,
-// atomic output and the texts of system errors. Failures throw ERomwrightError
-// with the text the user sees.
+// Files as the operating system has them: file tests, input reading, atomic
+// output and the texts of system errors. Failures throw ERomwrightError with
+// the text the user sees.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "romwright/sink.hpp"
+#include "romwright/platform/sink.hpp"
 
 namespace romwright {
 
@@ -44,35 +44,6 @@ bool CanWriteExistingFile(const std::string& path);
 // absent or a regular file that can be written, and its folder (of the file a
 // link names) takes new files.
 bool CanReplaceFile(const std::string& path);
-
-// Creates the folders missing on the way to the file at path, private to the
-// user where the system has owners. A folder that cannot be made is left to
-// the write that follows, which reports it.
-void CreateFoldersFor(const std::string& path);
-
-// The running executable's path, or "" when the system cannot name it.
-std::string ExecutablePath();
-
-// Where the per-user configuration folder comes from. The running program
-// fills this from its environment; tests hand in their own.
-struct TUserFolders {
-    std::string XdgConfigHome; // $XDG_CONFIG_HOME; empty when unset
-    std::string Home;          // $HOME, or the user's home from the password database
-    std::string AppData;       // Windows: the roaming application-data folder
-};
-
-// The running user's folders.
-TUserFolders UserFolders();
-
-// The per-user configuration file fileName of the application appFolder, in
-// the system's way: $XDG_CONFIG_HOME/<appfolder>/ or ~/.config/<appfolder>/
-// (lower case), %APPDATA%\<AppFolder>\ on Windows; "" without such a folder.
-std::string UserConfigFile(const TUserFolders& folders, const std::string& appFolder, const std::string& fileName);
-
-// An executable's path less the suffix the system gives executables: on
-// Windows its last four characters (the ".exe"), counted in characters so a
-// UTF-8 one is never cut; elsewhere there is none.
-std::string WithoutExecutableSuffix(const std::string& exePath);
 
 // A file's bytes, read-only. A big one is mapped rather than read where the
 // system allows: filling fresh memory costs several times what scanning it
@@ -147,15 +118,10 @@ enum class TDurability { Renamed, Synced };
 // produce hands the bytes to the chunk writer it is given.
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability);
-void WriteFileAtomically(const std::string& path, std::string_view data, const std::string& createText,
-                         const std::string& writeText, TDurability durability);
 
 // Maps the pages wholly inside the size bytes at start ahead of their first
 // use, in one call: faulting them in one by one costs several times more.
 // Does nothing where the system has no such call.
 void PrefaultMemory(void* start, std::size_t size);
-
-// For tests: take the named temporary file even where an unnamed one works.
-void UseNamedTemporaryFilesOnly(bool namedOnly);
 
 } // namespace romwright

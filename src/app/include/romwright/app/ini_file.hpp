@@ -37,8 +37,7 @@
 // On disk each write replaces the file through a temporary file in the same
 // folder (a symbolic link is written through), keeping its permission bits,
 // and waits for the file and its folder to reach the disk. WriteStrings puts
-// several keys into one such replacement, so a failure saves none of them;
-// WriteString is WriteStrings with one key.
+// several keys into one such replacement, so a failure saves none of them.
 //
 // Size: the file is read (a big one mapped) once per TIniFile object, and every
 // read or write scans that buffer without memory per line (a write streams
@@ -65,12 +64,6 @@ inline constexpr std::size_t IniMaxValueLength = 2047;
 std::optional<std::string> IniLookup(std::string_view content, std::string_view section,
                                      std::string_view key);
 
-// The INI text with key set to value: replaced in place, or added at the end
-// of its section, the section added at the end when missing. Everything else
-// is kept byte for byte.
-std::string IniReplace(std::string_view content, std::string_view section,
-                       std::string_view key, std::string_view value);
-
 // A key and its value.
 using TIniPair = std::pair<std::string_view, std::string_view>;
 
@@ -81,9 +74,11 @@ struct TIniEdit {
     std::string Text;
 };
 
-// The changes that set every key of values in section, as IniReplace would
-// one after another (of a key given twice, the last value at the first
-// one's place), ordered by position; new keys keep their order.
+// The changes that set every key of values in section, as setting them one
+// after another would: each replaced in place, or added at the end of its
+// section, the section added at the end when missing (of a key given twice,
+// the last value at the first one's place); ordered by position, new keys
+// in their order.
 std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view section,
                                     std::span<const TIniPair> values);
 
@@ -113,9 +108,6 @@ public:
     // The window's save writes its three keys this way.
     void WriteStrings(std::string_view section, std::span<const TIniPair> values);
     void WriteStrings(std::string_view section, std::initializer_list<TIniPair> values);
-    // One key on its own: each call is a replacement of its own.
-    void WriteString(std::string_view section, std::string_view key, std::string_view value);
-    void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
     const std::string& FileName() const { return fileName_; }
 

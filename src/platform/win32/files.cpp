@@ -1,4 +1,4 @@
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -17,39 +17,11 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
 
 #include "romwright/errors.hpp"
-#include "romwright/text.hpp"
-#include "romwright/wide_text.hpp"
-#include "missing_folders.hpp"
+#include "romwright/platform/wide_text.hpp"
 
 namespace romwright {
-
-// Paths are UTF-8 throughout the core; the wide API is the only one that
-// takes every name the file system can hold.
-std::wstring Widen(std::string_view text)
-{
-    if (text.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string Narrow(std::wstring_view text)
-{
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
-                          nullptr);
-    return utf8;
-}
 
 namespace {
 
@@ -333,54 +305,6 @@ bool CanReplaceFile(const std::string& path)
     return CanCreateFilesIn(FolderOf(wide));
 }
 
-void CreateFoldersFor(const std::string& path)
-{
-    for (const auto& folder : detail::MissingFolders(std::filesystem::path(Widen(path)).parent_path()))
-        ::CreateDirectoryW(folder.c_str(), nullptr);
-}
-
-std::string ExecutablePath()
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return {};
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            break;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return Narrow(buffer);
-}
-
-TUserFolders UserFolders()
-{
-    TUserFolders folders;
-    PWSTR known = nullptr;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known)) && known)
-        folders.AppData = Narrow(known);
-    ::CoTaskMemFree(known);
-    if (folders.AppData.empty()) {
-        if (const wchar_t* env = ::_wgetenv(L"APPDATA")) folders.AppData = Narrow(env);
-    }
-    return folders;
-}
-
-std::string UserConfigFile(const TUserFolders& folders, const std::string& appFolder, const std::string& fileName)
-{
-    if (folders.AppData.empty()) return {};
-    std::string folder = folders.AppData;
-    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-    return folder + appFolder + "\\" + fileName;
-}
-
-std::string WithoutExecutableSuffix(const std::string& exePath)
-{
-    // Four characters, not bytes: a UTF-8 character is never cut in half.
-    return std::string(Utf8DropLast(exePath, 4));
-}
-
 // Read, never mapped: a mapped file could not be replaced by the rename
 // that saves it.
 std::unique_ptr<TFileBytes> TFileBytes::Load(const std::string& path)
@@ -463,12 +387,6 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     if (!::MoveFileExW(temp.Name().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw ERomwrightError(createText + ". " + ReasonText(::GetLastError()));
     temp.Commit();
-}
-
-void WriteFileAtomically(const std::string& path, std::string_view data, const std::string& createText,
-                         const std::string& writeText, TDurability durability)
-{
-    WriteFileAtomically(path, [&](const TWriteChunk& write) { write(data); }, createText, writeText, durability);
 }
 
 } // namespace romwright

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "romwright/platform.hpp"
+#include "romwright/platform/user_folders.hpp"
 
 namespace romwright {
 

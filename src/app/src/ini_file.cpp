@@ -1,4 +1,4 @@
-#include "romwright/ini_file.hpp"
+#include "romwright/app/ini_file.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,7 @@
 
 #include "romwright/compiler.hpp"
 #include "romwright/errors.hpp"
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
 
 namespace romwright {
@@ -325,15 +325,6 @@ void IniApplyEdits(std::string_view content, const std::vector<TIniEdit>& edits,
     if (at < content.size()) write(content.substr(at));
 }
 
-std::string IniReplace(std::string_view content, std::string_view section, std::string_view key,
-                       std::string_view value)
-{
-    const TIniPair pair{key, value};
-    std::string out;
-    IniApplyEdits(content, IniPlanWrites(content, section, {&pair, 1}), [&](std::string_view piece) { out += piece; });
-    return out;
-}
-
 std::optional<std::int32_t> IniStrToInt(std::string_view text)
 {
     std::size_t i = 0;
@@ -437,16 +428,6 @@ void TIniFile::WriteStrings(std::string_view section, std::span<const TIniPair> 
 void TIniFile::WriteStrings(std::string_view section, std::initializer_list<TIniPair> values)
 {
     WriteStrings(section, std::span<const TIniPair>(values.begin(), values.size()));
-}
-
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
-{
-    WriteStrings(section, {{key, value}});
-}
-
-void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)
-{
-    WriteString(section, key, std::to_string(value));
 }
 
 } // namespace romwright

@@ -1,4 +1,4 @@
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -20,7 +20,8 @@
 #include <unistd.h>
 
 #include "romwright/errors.hpp"
-#include "posix_files.hpp"
+#include "romwright/platform/test_seams.hpp"
+#include "fd.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -463,10 +464,45 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     }
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data, const std::string& createText,
-                         const std::string& writeText, TDurability durability)
+TPathKind PathKind(const std::string& path)
 {
-    WriteFileAtomically(path, [&](const TWriteChunk& write) { write(data); }, createText, writeText, durability);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? TPathKind::Missing : TPathKind::Other;
+    return S_ISREG(st.st_mode) ? TPathKind::Regular : TPathKind::Other;
+}
+
+bool CanWriteExistingFile(const std::string& path)
+{
+    TFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC));
+    return fd.Get() >= 0;
+}
+
+std::unique_ptr<TFileBytes> TFileBytes::Load(const std::string& path)
+{
+    auto bytes = std::make_unique<TFileBytes>();
+    constexpr std::size_t MapFrom = 16 << 20;
+    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st {};
+    if (fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) >= MapFrom) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
+        if (map != MAP_FAILED) {
+            bytes->map_ = map;
+            bytes->view_ = {static_cast<const char*>(map), size};
+            return bytes;
+        }
+    }
+    fd.Close();
+    if (!ReadWholeFile(path, bytes->copy_)) return nullptr;
+    bytes->view_ = bytes->copy_;
+    return bytes;
+}
+
+TFileBytes::~TFileBytes()
+{
+    if (map_ != nullptr) ::munmap(map_, view_.size());
 }
 
 } // namespace romwright

@@ -9,19 +9,14 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
+#include "ini_test.hpp"
+#include "ini_writes.hpp"
 #include "temp_dir.hpp"
 
-#include "romwright/settings_path.hpp"
+#include "romwright/app/ini_file.hpp"
+#include "romwright/app/settings_path.hpp"
 #include "romwright/errors.hpp"
-#include "romwright/ini_file.hpp"
+#include "romwright/platform/user_folders.hpp"
 
 namespace fs = std::filesystem;
 using namespace romwright;
@@ -31,22 +26,13 @@ namespace {
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
+using test::Entries;
+using test::IniFileTest;
+using test::IniReplace;
 using test::ReadFile;
 using test::WriteFile;
-
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class IniFileTest : public ::testing::Test {
-protected:
-    test::TTempDir dir;
-    const std::string path = dir / "romwright.ini";
-};
+using test::WriteInteger;
+using test::WriteString;
 
 // --- Integer rules -----------------------------------------------------------
 
@@ -105,14 +91,14 @@ TEST_F(IniFileTest, LongValuesAreCutTo2047CharactersNeverInsideOne)
 {
     TIniFile ini(path);
     const std::string ascii = std::string(2000, 'a') + std::string(1000, 'b');
-    ini.WriteString("Layout", "HexFileName", ascii);
+    WriteString(ini, "Layout", "HexFileName", ascii);
     EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), ascii.substr(0, IniMaxValueLength));
-    ini.WriteString("Layout", "HexFileName", ascii.substr(0, IniMaxValueLength));
+    WriteString(ini, "Layout", "HexFileName", ascii.substr(0, IniMaxValueLength));
     EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), ascii.substr(0, IniMaxValueLength));
 
     std::string wide;
     for (int i = 0; i < 3000; ++i) wide += "\xC3\xA9"; // é
-    ini.WriteString("Layout", "HexFileName", wide);
+    WriteString(ini, "Layout", "HexFileName", wide);
     EXPECT_EQ(ini.ReadString("Layout", "HexFileName", ""), wide.substr(0, 2 * IniMaxValueLength));
 }
 
@@ -159,17 +145,17 @@ TEST_F(IniFileTest, ASaveFromNothingWritesTheSectionAndKeysInOrder)
 {
     {
         TIniFile ini(path);
-        ini.WriteString("Layout", "HexFileName", "Select HEX File Name");
-        ini.WriteString("Layout", "VHDLFileName", "Set VHDL File Name");
-        ini.WriteInteger("Layout", "MemorySize", 0);
+        WriteString(ini, "Layout", "HexFileName", "Select HEX File Name");
+        WriteString(ini, "Layout", "VHDLFileName", "Set VHDL File Name");
+        WriteInteger(ini, "Layout", "MemorySize", 0);
     }
     EXPECT_EQ(ReadFile(path), "[Layout]\nHexFileName=Select HEX File Name\n"
                                "VHDLFileName=Set VHDL File Name\nMemorySize=0\n");
 
     TIniFile ini(path);
-    ini.WriteString("Layout", "HexFileName", "C:\\x\\a.hex");
-    ini.WriteString("Layout", "VHDLFileName", "C:\\x\\a.vhd");
-    ini.WriteInteger("Layout", "MemorySize", -1);
+    WriteString(ini, "Layout", "HexFileName", "C:\\x\\a.hex");
+    WriteString(ini, "Layout", "VHDLFileName", "C:\\x\\a.vhd");
+    WriteInteger(ini, "Layout", "MemorySize", -1);
     EXPECT_EQ(ReadFile(path), "[Layout]\nHexFileName=C:\\x\\a.hex\nVHDLFileName=C:\\x\\a.vhd\nMemorySize=-1\n");
 }
 
@@ -187,9 +173,9 @@ TEST_F(IniFileTest, AWriteKeepsEverythingElseByteForByte)
                      "[Tail]\r\n"
                      "x=y");
     TIniFile ini(path);
-    ini.WriteString("Layout", "HexFileName", "new");
-    ini.WriteString("Layout", "VHDLFileName", "v");
-    ini.WriteInteger("Layout", "MemorySize", 5);
+    WriteString(ini, "Layout", "HexFileName", "new");
+    WriteString(ini, "Layout", "VHDLFileName", "v");
+    WriteInteger(ini, "Layout", "MemorySize", 5);
     EXPECT_EQ(ReadFile(path), "; settings\r\n"
                                "[Other]\r\n"
                                "HexFileName=keep me\r\n"
@@ -262,10 +248,10 @@ TEST_F(IniFileTest, EveryValueRoundTripsWithoutAddingLines)
     for (const std::string& value : values) {
         fs::remove(path);
         TIniFile ini(path);
-        ini.WriteString("Layout", "HexFileName", value);
-        ini.WriteString("Layout", "VHDLFileName", value);
-        ini.WriteInteger("Layout", "MemorySize", 3);
-        ini.WriteString("Layout", "HexFileName", value); // the replace path too
+        WriteString(ini, "Layout", "HexFileName", value);
+        WriteString(ini, "Layout", "VHDLFileName", value);
+        WriteInteger(ini, "Layout", "MemorySize", 3);
+        WriteString(ini, "Layout", "HexFileName", value); // the replace path too
 
         const std::string bytes = ReadFile(path);
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4) << bytes;
@@ -303,38 +289,16 @@ TEST_F(IniFileTest, AWriteThatCannotReplaceTheFileThrowsAndLeavesNothingBehind)
     for (const std::string& target : {path, noFolder}) {
         TIniFile ini(target);
         try {
-            ini.WriteString("Layout", "HexFileName", "a");
+            WriteString(ini, "Layout", "HexFileName", "a");
             ADD_FAILURE() << "no exception for " << target;
         } catch (const EIniFileException& e) {
             EXPECT_STREQ(e.what(), ("Unable to write to " + target).c_str());
         }
-        EXPECT_THROW(ini.WriteInteger("Layout", "MemorySize", 1), EIniFileException);
+        EXPECT_THROW(WriteInteger(ini, "Layout", "MemorySize", 1), EIniFileException);
     }
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
     EXPECT_EQ(ReadFile(dir / "romwright.ini/inside"), "x");
 }
-
-// Root may write anywhere; acting as nobody shows what a read-only file does.
-// On Windows the read-only attribute binds every user alike.
-class AsUnprivilegedUser {
-public:
-#ifdef _WIN32
-    AsUnprivilegedUser() : wasRoot_(false), dropped_(true) {}
-#else
-    AsUnprivilegedUser() : wasRoot_(::geteuid() == 0) { dropped_ = !wasRoot_ || ::seteuid(65534) == 0; }
-    ~AsUnprivilegedUser()
-    {
-        if (wasRoot_ && dropped_ && ::seteuid(0) != 0) std::abort();
-    }
-#endif
-    AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
-    AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
-    bool Ok() const { return dropped_; }
-
-private:
-    bool wasRoot_;
-    bool dropped_;
-};
 
 TEST_F(IniFileTest, AReadOnlyFileIsLeftUnchangedEvenInAWritableFolder)
 {
@@ -343,10 +307,10 @@ TEST_F(IniFileTest, AReadOnlyFileIsLeftUnchangedEvenInAWritableFolder)
     fs::permissions(path, fs::perms(0444));
     fs::permissions(dir.Path(), fs::perms::all);
     {
-        AsUnprivilegedUser user;
+        test::TUnprivilegedUser user;
         if (!user.Ok()) GTEST_SKIP() << "cannot act as an unprivileged user";
         try {
-            TIniFile(path).WriteInteger("Layout", "MemorySize", 2);
+            WriteInteger(TIniFile(path), "Layout", "MemorySize", 2);
             ADD_FAILURE() << "no exception";
         } catch (const EIniFileException& e) {
             EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
@@ -356,61 +320,23 @@ TEST_F(IniFileTest, AReadOnlyFileIsLeftUnchangedEvenInAWritableFolder)
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
 }
 
-TEST_F(IniFileTest, AWriteKeepsPermissionsAndWritesThroughALink)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "POSIX file modes and umask; symbolic links need a privilege on Windows";
-#else
-    const mode_t oldMask = ::umask(022);
-    TIniFile(path).WriteInteger("Layout", "MemorySize", 1);
-    ::umask(oldMask);
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
-
-    fs::permissions(path, fs::perms(0640));
-    TIniFile(path).WriteInteger("Layout", "MemorySize", 2);
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
-
-    const std::string link = dir / "link.ini";
-    fs::create_symlink(path, link);
-    TIniFile(link).WriteInteger("Layout", "MemorySize", 3);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadFile(path), "[Layout]\nMemorySize=3\n");
-    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"link.ini", "romwright.ini"}));
-#endif
-}
-
 // --- Settings path -------------------------------------------------------------
 
-TEST(IniFileName, SitsBesideTheExecutable)
-{
-#ifdef _WIN32
-    EXPECT_EQ(IniFileNameForExe("D:\\bin\\prog.exe"), "D:\\bin\\prog.ini");
-    EXPECT_EQ(IniFileNameForExe("PROG.EXE"), "PROG.ini");
-    EXPECT_EQ(IniFileNameForExe("D:\\bin\\conv"), "D:\\bin\\.ini");
-    EXPECT_EQ(IniFileNameForExe("abc"), ".ini");
-#else
-    EXPECT_EQ(IniFileNameForExe("/usr/bin/romwright"), "/usr/bin/romwright.ini");
-    EXPECT_EQ(IniFileNameForExe("/opt/rom wright/app.exe"), "/opt/rom wright/app.exe.ini");
-#endif
-}
-
+// The file beside the running executable (whose folder the build can write),
+// by the system's rule for executable names.
 TEST(IniFileName, IsTheRunningExecutablesOwnPathPlusIni)
 {
-    const std::string ini = GetIniFileName();
-    ASSERT_TRUE(ini.ends_with(".ini")) << ini;
-#ifdef _WIN32
-    const std::string exe = ini.substr(0, ini.size() - 4) + ".exe"; // the extension gives way to .ini
-#else
-    const std::string exe = ini.substr(0, ini.size() - 4);
-#endif
+    const std::string exe = ExecutablePath();
     EXPECT_TRUE(fs::path(exe).is_absolute()) << exe;
     EXPECT_TRUE(fs::equivalent(exe, testing::internal::GetArgvs().at(0))) << exe;
+    EXPECT_EQ(GetIniFileName(), IniFileNameForExe(exe));
 }
 
 } // namespace
 
 // The window's save: three keys in one replacement, the same text as three
-// writes one after another, and nothing saved when any part fails.
+// writes one after another (that none is saved when any part fails is a
+// POSIX case: it needs a file-size limit).
 TEST_F(IniFileTest, WriteStringsSavesEveryKeyOrNone)
 {
     const TIniPair keys[] = {{"HexFileName", "in.hex"}, {"VHDLFileName", "out.vhd"}, {"MemorySize", "3"}};
@@ -426,30 +352,6 @@ TEST_F(IniFileTest, WriteStringsSavesEveryKeyOrNone)
         EXPECT_EQ(ini.ReadString("Layout", "VHDLFileName", ""), "out.vhd");
         fs::remove(path);
     }
-
-#ifndef _WIN32 // a file-size limit needs setrlimit
-    // A value too big for the file-size limit fails the save; the keys
-    // before it are not saved either.
-    const std::string before = "[Layout]\nHexFileName=old\n";
-    WriteFile(path, before);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            TIniFile(path).WriteStrings("Layout", {{"HexFileName", "new"}, {"VHDLFileName", std::string(8192, 'v')}});
-        } catch (const EIniFileException& e) {
-            ::_exit(std::string(e.what()) == "Unable to write to " + path ? 0 : 2);
-        }
-        ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"romwright.ini"});
-#endif
 }
 
 // Millions of blank lines cost a scan, not memory per line.

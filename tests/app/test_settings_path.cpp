@@ -16,14 +16,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "romwright/settings_path.hpp"
+#include "romwright/app/ini_file.hpp"
+#include "romwright/app/settings_path.hpp"
 #include "romwright/errors.hpp"
-#include "romwright/ini_file.hpp"
 #include "in_child.hpp"
+#include "ini_writes.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
 using test::ReadFile;
+using test::WriteInteger;
+using test::WriteString;
 using test::WriteFile;
 
 namespace {
@@ -177,15 +180,15 @@ TEST_F(Settings, FirstSaveCreatesThePrivateFolder)
         const std::string ini = GetIniFileName(exe, {xdg, "", ""});
         TIniFile before(ini);
         try {
-            before.WriteString("Layout", "HexFileName", "/tmp/a.hex");
+            WriteString(before, "Layout", "HexFileName", "/tmp/a.hex");
             return std::vector<std::string>{"wrote without its folder"};
         } catch (const EIniFileException&) {
         }
         EnsureIniFolder(ini);
         EnsureIniFolder(ini); // an existing folder is left as it is
         TIniFile settings(ini);
-        settings.WriteString("Layout", "HexFileName", "/tmp/a.hex");
-        settings.WriteInteger("Layout", "MemorySize", 3);
+        WriteString(settings, "Layout", "HexFileName", "/tmp/a.hex");
+        WriteInteger(settings, "Layout", "MemorySize", 3);
         return std::vector<std::string>{ini, TIniFile(ini).ReadString("Layout", "HexFileName", "")};
     });
     ASSERT_EQ(got.size(), 2u) << (got.empty() ? "" : got[0]);
