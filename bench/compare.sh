@@ -10,6 +10,8 @@
 #     the same file from the page cache, and romwright-cli's peak RSS there;
 #   - 256 MiB inputs of nothing but line ends, blanks or CRs, whose
 #     throughput must reach the records'.
+#   - the memory files (mem, mif, coe) at 32 KiB and 1 MiB, each against the
+#     floor for its own output's size, reported without a target.
 # Each run is timed by hyperfine without a shell (-N), so the figures hold the
 # process from its start to its end and not the cost of forking a shell.
 # Before each run every output is replaced by the output of another image, as
@@ -120,6 +122,50 @@ floor_sync_us=$(median < small_floor_sync.txt)
 sync_us=$(median < small_sync.txt)
 "$cli" --size 32k image.hex rom.vhd >/dev/null # removed before the last run's later commands
 
+# The memory files, 8-bit words, at 32 KiB and at 1 MiB (a 1 MiB image in
+# extended linear address records): each against the floor writing as many
+# bytes as its output, each output replaced by the stale image's first, the
+# pair's order alternating; medians of MEM_RUNS rounds. Reported, no target.
+mem_runs=${MEM_RUNS:-51}
+awk -v seed=5 'BEGIN {
+    srand(seed)
+    for (a = 0; a < 1048576; a += 16) {
+        if (a % 65536 == 0) { hi = a / 65536; printf ":02000004%04X%02X\n", hi, (256 - (6 + hi) % 256) % 256 }
+        lo = a % 65536
+        line = sprintf(":10%04X00", lo); sum = 16 + int(lo / 256) + lo % 256
+        for (i = 0; i < 16; i++) { b = int(rand() * 256); line = line sprintf("%02X", b); sum += b }
+        printf "%s%02X\n", line, (256 - sum % 256) % 256
+    }
+    print ":00000001FF"
+}' > image1m.hex
+srec_cat image1m.hex -intel -o /dev/null -binary # checks the records
+: > memfile_rows.txt
+for size in 32k 1M; do
+    in=image.hex; [[ $size == 1M ]] && in=image1m.hex
+    for format in mem mif coe; do
+        "$cli" --extended --format "$format" --size "$size" "$in" "mf.$format" >/dev/null
+        out_bytes=$(stat -c %s "mf.$format")
+        "$cli" --format "$format" --size "$size" stale.hex "stale.$format" >/dev/null
+        pair=("$qcli --extended --format $format --size $size $in mf.$format" "./floor $in floor.$format $out_bytes")
+        pair_prep=("cp stale.$format mf.$format" "cp stale.$format floor.$format")
+        : > mf_rw.txt; : > mf_floor.txt
+        for ((i = 0; i < mem_runs; i++)); do
+            a=$((i % 2)) b=$((1 - i % 2))
+            hyperfine -N --runs 1 --style none --prepare "${pair_prep[a]}" --prepare "${pair_prep[b]}" \
+                --export-csv times.csv "${pair[a]}" "${pair[b]}" >/dev/null
+            mapfile -t ran < <(awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv)
+            echo "${ran[a]}" >> mf_rw.txt
+            echo "${ran[b]}" >> mf_floor.txt
+        done
+        awk -v f="$format" -v s="$size" -v n="$mem_runs" -v bytes="$out_bytes" -v rw="$(median < mf_rw.txt)" \
+            -v floor="$(median < mf_floor.txt)" 'BEGIN {
+            printf "| %s image, --format %s, whole process, median of %d | %.2f ms | floor %.2f ms (%d bytes) | | %.3fx |\n",
+                s == "1M" ? "1 MiB" : "32 KiB", f, n, rw / 1000, floor / 1000, bytes, rw / floor
+        }' >> memfile_rows.txt
+    done
+done
+rm -f image1m.hex mf.* floor.mem floor.mif floor.coe
+
 # The big input: whole copies of the data records, one end record at the end.
 grep -v '^:......01' image.hex > records.hex
 copies=$(( (big_bytes + $(stat -c %s records.hex) - 1) / $(stat -c %s records.hex) ))
@@ -184,5 +230,6 @@ awk -v sync="$sync_us" -v floorsync="$floor_sync_us" -v blank="$blank_us" -v byt
     printf "| %.0f MiB input, throughput, median of %d | %.0f MB/s | wc -l %.0f MB/s | >= 0.5x wc -l | %.2fx %s |\n", size / 1048576, br, mbs, wcmbs, share, ok2 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, peak RSS, highest of %d | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, br, rssmib, ok3 ? "PASS" : "FAIL"
     printf "| 256 MiB of only LF, blanks, CR or a mix, slowest of the four | %.0f MB/s | the records %.0f MB/s | as fast | %.2fx %s |\n", bmbs, mbs, bmbs / mbs, ok4 ? "PASS" : "FAIL"
+    while ((getline row < "memfile_rows.txt") > 0) print row
     exit !(ok0 && ok1 && ok2 && ok3 && ok4 && ok5)
 }'

@@ -28,10 +28,13 @@ inline std::uint64_t FillWord(const TWriterSetup& setup)
     return value;
 }
 
-// value in WordBytes * 2 hexadecimal digits, upper case, at out.
-inline void PutWordHex(char* out, std::uint64_t value, int wordBytes)
+// The low digits hexadecimal digits of value, upper case, at out.
+inline void PutHexDigits(char* out, std::uint64_t value, int digits)
 {
-    for (int i = 2 * wordBytes - 1; i >= 0; --i, value >>= 4) out[i] = HexDigits[value & 0xF];
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = HexDigits[value & 0xF];
 }
+
+// value in WordBytes * 2 hexadecimal digits, upper case, at out.
+inline void PutWordHex(char* out, std::uint64_t value, int wordBytes) { PutHexDigits(out, value, 2 * wordBytes); }
 
 } // namespace romwright

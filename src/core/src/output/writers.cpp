@@ -5,7 +5,9 @@
 #define ROMWRIGHT_WRITERS(X) \
     X(VhdlCaseWriter)        \
     X(VhdlSyncWriter)        \
-    X(MemWriter)
+    X(MemWriter)             \
+    X(MifWriter)             \
+    X(CoeWriter)
 
 namespace romwright {
 

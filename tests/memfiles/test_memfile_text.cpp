@@ -1,0 +1,162 @@
+// The memory files' text, byte for byte: small images whose every line is
+// written out here, so the layout is pinned; the sizes the writers tell; and
+// the same text whatever pieces the writer is given to fill.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rom_test.hpp"
+
+namespace {
+
+using romwright::FindWriter;
+using romwright::TRomImage;
+using romwright::TWriterSetup;
+using romwright::test::TTestImage;
+using romwright::test::WriterText;
+
+TWriterSetup Shape(int wordBytes, bool bigEndian, std::uint64_t depth, unsigned fill)
+{
+    int addrSize = 0;
+    while ((std::uint64_t{1} << addrSize) < depth) ++addrSize;
+    TWriterSetup setup{"rom", addrSize, fill};
+    setup.Depth = depth;
+    setup.WordBytes = wordBytes;
+    setup.BigEndian = bigEndian;
+    return setup;
+}
+
+struct TTextCase {
+    const char* Name;
+    const char* Format;
+    int WordBytes;
+    bool BigEndian;
+    std::uint64_t Depth;
+    unsigned Fill;
+    std::vector<std::pair<int, std::vector<unsigned char>>> Data; // bytes from an address
+    const char* Text;
+};
+
+void PrintTo(const TTextCase& c, std::ostream* os) { *os << c.Name; }
+
+#define MIF_HEAD(width, depth) \
+    "WIDTH=" #width ";\nDEPTH=" #depth ";\n\nADDRESS_RADIX=HEX;\nDATA_RADIX=HEX;\n\nCONTENT BEGIN\n"
+#define COE_HEAD "memory_initialization_radix=16;\nmemory_initialization_vector=\n"
+
+const TTextCase TextCases[] = {
+    {"mif_tiny", "mif", 1, false, 4, 0, {{1, {0x12}}},
+     MIF_HEAD(8, 4) "    0 : 00;\n    1 : 12;\n    [2..3] : 00;\nEND;\n"},
+    // Runs of fill at the start, in the middle and at the end; word 6 is
+    // half fill.
+    {"mif_fill_runs_little", "mif", 2, false, 10, 0xFF, {{4, {0x34, 0x12}}, {10, {0xCD, 0xAB}}, {13, {0x01}}},
+     MIF_HEAD(16, 10) "    [0..1] : FFFF;\n    2 : 1234;\n    [3..4] : FFFF;\n    5 : ABCD;\n    6 : 01FF;\n"
+                      "    [7..9] : FFFF;\nEND;\n"},
+    {"mif_fill_runs_big", "mif", 2, true, 10, 0xFF, {{4, {0x34, 0x12}}, {10, {0xCD, 0xAB}}, {13, {0x01}}},
+     MIF_HEAD(16, 10) "    [0..1] : FFFF;\n    2 : 3412;\n    [3..4] : FFFF;\n    5 : CDAB;\n    6 : FF01;\n"
+                      "    [7..9] : FFFF;\nEND;\n"},
+    // A lone fill word is an entry of its own, not a range.
+    {"mif_lone_fill_words", "mif", 1, false, 5, 0, {{0, {1}}, {2, {2}}, {4, {3}}},
+     MIF_HEAD(8, 5) "    0 : 01;\n    1 : 00;\n    2 : 02;\n    3 : 00;\n    4 : 03;\nEND;\n"},
+    {"mif_one_word", "mif", 8, true, 1, 0, {{0, {1, 2, 3, 4, 5, 6, 7, 8}}},
+     MIF_HEAD(64, 1) "    0 : 0102030405060708;\nEND;\n"},
+    {"mif_one_fill_word", "mif", 4, false, 1, 0xEE, {}, MIF_HEAD(32, 1) "    0 : EEEEEEEE;\nEND;\n"},
+    // Addresses take the digits of the last one; data equal to the fill
+    // joins the run.
+    {"mif_depth_300", "mif", 1, false, 300, 0xEE, {{0, {0x00}}, {150, {0xEE}}, {299, {0x7F}}},
+     MIF_HEAD(8, 300) "    000 : 00;\n    [001..12A] : EE;\n    12B : 7F;\nEND;\n"},
+    {"mif_depth_17", "mif", 1, false, 17, 0, {{16, {0x55}}}, MIF_HEAD(8, 17) "    [00..0F] : 00;\n    10 : 55;\nEND;\n"},
+    {"coe_tiny", "coe", 1, false, 4, 0, {{1, {0x12}}}, COE_HEAD "00,\n12,\n00,\n00;\n"},
+    {"coe_little", "coe", 2, false, 3, 0xFF, {{2, {0x34, 0x12}}, {5, {0x01}}}, COE_HEAD "FFFF,\n1234,\n01FF;\n"},
+    {"coe_big", "coe", 2, true, 3, 0xFF, {{2, {0x34, 0x12}}, {5, {0x01}}}, COE_HEAD "FFFF,\n3412,\nFF01;\n"},
+    {"coe_fill_runs", "coe", 4, true, 5, 0xA5, {{4, {0xDE, 0xAD, 0xBE, 0xEF}}, {13, {0x00}}},
+     COE_HEAD "A5A5A5A5,\nDEADBEEF,\nA5A5A5A5,\nA500A5A5,\nA5A5A5A5;\n"},
+    {"coe_one_word", "coe", 8, false, 1, 0, {{0, {1, 2, 3, 4, 5, 6, 7, 8}}}, COE_HEAD "0807060504030201;\n"},
+    {"mem_little", "mem", 2, false, 3, 0xFF, {{2, {0x34, 0x12}}, {5, {0x01}}}, "FFFF\n1234\n01FF\n"},
+    {"mem_big", "mem", 2, true, 3, 0xFF, {{2, {0x34, 0x12}}, {5, {0x01}}}, "FFFF\n3412\nFF01\n"},
+};
+
+class MemfileText : public ::testing::TestWithParam<TTextCase> {};
+
+TEST_P(MemfileText, IsTheTextByteForByte)
+{
+    const TTextCase& c = GetParam();
+    TTestImage image(1024);
+    for (const auto& [addr, bytes] : c.Data) image->Put(addr, bytes.data(), bytes.size());
+    const TWriterSetup setup = Shape(c.WordBytes, c.BigEndian, c.Depth, c.Fill);
+    const std::string text = WriterText(c.Format, "", image, setup);
+    EXPECT_EQ(text, c.Text);
+    EXPECT_EQ(FindWriter(c.Format, "")->Make(image, setup)->Size(), text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(memfiles, MemfileText, ::testing::ValuesIn(TextCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Larger images, for what the small ones cannot show: the writer's buffer
+// filled and handed on many times, lines that do not fit in what is left of
+// it, a writer told to stop, and the size of a large sparse memory.
+class MemfilePieces : public ::testing::TestWithParam<const char*> {};
+
+// A random image with gaps, at every width.
+struct TBig {
+    TBig() : image(Bytes)
+    {
+        std::mt19937 random(11);
+        std::vector<unsigned char> bytes(Bytes);
+        for (auto& b : bytes) b = static_cast<unsigned char>(random() % 3 == 0 ? 0x5A : random() & 0xFF);
+        for (const auto& [from, to] : {std::pair{3, 1000}, std::pair{1500, 5000}, std::pair{5003, 6000}})
+            image->Put(from, bytes.data() + from, static_cast<std::size_t>(to - from));
+    }
+    static constexpr int Bytes = 6144 + 40;
+    TTestImage image;
+};
+
+TEST_P(MemfilePieces, SameTextInAnyPieces)
+{
+    const TBig big;
+    for (const int wordBytes : {1, 2, 4, 8}) {
+        const TWriterSetup setup = Shape(wordBytes, wordBytes == 4, TBig::Bytes / wordBytes, 0x5A);
+        const std::string whole = WriterText(GetParam(), "", big.image, setup);
+        const auto writer = FindWriter(GetParam(), "")->Make(big.image, setup);
+        EXPECT_EQ(writer->Size(), whole.size()) << wordBytes;
+        for (const std::size_t bufferSize : {64, 100, 4093}) {
+            std::vector<char> buffer(bufferSize);
+            std::string text;
+            std::size_t pieces = 0, afterEnough = 0;
+            writer->Write([&](std::string_view piece) { text.append(piece), ++pieces; }, buffer, nullptr);
+            EXPECT_EQ(text, whole) << wordBytes << " in " << bufferSize;
+            EXPECT_GT(pieces, 2u);
+
+            bool enough = false;
+            writer->Write(
+                [&](std::string_view) {
+                    afterEnough += enough;
+                    enough = true;
+                },
+                buffer, &enough);
+            EXPECT_LE(afterEnough, 1u) << wordBytes << " in " << bufferSize;
+        }
+    }
+}
+
+TEST_P(MemfilePieces, SizeOfALargeSparseMemory)
+{
+    constexpr int Bytes = 1 << 20;
+    TTestImage image(Bytes);
+    const unsigned char bytes[] = {1, 2, 3};
+    image->Put(0, bytes, 1);
+    image->Put(Bytes / 2, bytes, 3);
+    image->Put(Bytes - 1, bytes + 2, 1);
+    const TWriterSetup setup = Shape(1, false, Bytes, 0);
+    const std::string text = WriterText(GetParam(), "", image, setup);
+    EXPECT_EQ(FindWriter(GetParam(), "")->Make(image, setup)->Size(), text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(memfiles, MemfilePieces, ::testing::Values("mem", "mif", "coe"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
