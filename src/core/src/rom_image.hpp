@@ -84,10 +84,28 @@ public:
     std::span<const TRun> Runs() const { return runs_; }
     // the values of one of those runs;
     std::span<const unsigned char> Values(const TRun& run) const { return {bytes_ + run.First, run.Count}; }
-    // the value at addr, or fill where it holds none.
+    // the value at addr, or fill where it holds none;
     unsigned ValueOr(std::uint64_t addr, unsigned fill) const
     {
         return addr < capacity_ && Has(static_cast<std::size_t>(addr)) ? bytes_[addr] : fill;
+    }
+    // the count values from addr, a multiple of count (a power of two up to
+    // 8), the same way: a word's bits share one byte of the bitmap.
+    void ValuesOr(std::uint64_t addr, unsigned count, unsigned char fill, unsigned char* out) const
+    {
+        if (addr + count <= capacity_) {
+            const unsigned all = (1u << count) - 1;
+            const unsigned set = (set_[addr >> 3] >> (addr & 7)) & all;
+            if (set == all) {
+                std::memcpy(out, bytes_ + addr, count);
+                return;
+            }
+            if (set == 0) {
+                std::memset(out, fill, count);
+                return;
+            }
+        }
+        for (unsigned k = 0; k < count; ++k) out[k] = static_cast<unsigned char>(ValueOr(addr + k, fill));
     }
 
     // Values are kept for addresses 0 to Capacity() - 1.
