@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <span>
 #include <string>
@@ -132,19 +133,42 @@ TEST(VhdlLayout, BranchesKeepTheirOrderAndDecimalCarriesThroughAnyBuffer)
 // The sizes that let a run skip reading an output that cannot be the same.
 TEST(TextSize, IsTheSizeOfTheText)
 {
+    struct TShape {
+        int AddrSize;
+        std::uint64_t Depth;
+        int WordBytes;
+        bool BigEndian;
+    };
+    const TShape shapes[] = {
+        {7, 128, 1, false}, {10, 1024, 1, false}, {15, 32768, 1, false},
+        // One word: no address bit, a lone array entry.
+        {0, 1, 1, false}, {0, 1, 8, true},
+        {1, 2, 2, false}, {6, 33, 8, false}, {9, 384, 4, true},
+        // Depths that are no power of two, one of them past 16 address bits.
+        {16, 49152, 1, false}, {14, 12288, 4, true}, {17, 98304, 2, true},
+        {17, 65537, 2, false}, {19, 1 << 19, 2, true}, {18, 1 << 18, 8, false},
+    };
     std::mt19937 random(11);
-    for (const int addrSize : {7, 10, 15}) {
-        TTestImage image(1 << addrSize);
-        std::vector<unsigned char> bytes(1 << addrSize);
+    for (const TShape& shape : shapes) {
+        const auto capacity = static_cast<int>(shape.Depth) * shape.WordBytes;
+        TTestImage image(capacity);
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(capacity));
         for (auto& b : bytes) b = static_cast<unsigned char>(random());
-        // Every digit count of address and value, gaps, and a run out of order.
-        image->Put(9, bytes.data(), bytes.size() / 2);
-        image->Put(0, bytes.data() + 100, 3);
+        if (capacity >= 16) {
+            // Every digit count of address and value, gaps, and a run out of order.
+            image->Put(9, bytes.data(), bytes.size() / 2);
+            image->Put(0, bytes.data() + 3, 3);
+        } else {
+            image->Put(capacity - 1, bytes.data(), 1);
+        }
+        TWriterSetup setup{"a_rom", shape.AddrSize, 200};
+        setup.Depth = shape.Depth;
+        setup.WordBytes = shape.WordBytes;
+        setup.BigEndian = shape.BigEndian;
         for (const char* style : {"case", "sync"}) {
-            const TWriterSetup setup{"a_rom", addrSize, 200};
             EXPECT_EQ(FindWriter("vhdl", style)->Make(image, setup)->Size(),
                       WriterText("vhdl", style, image, setup).size())
-                << style;
+                << style << ", " << shape.Depth << " words of " << shape.WordBytes << " bytes";
         }
     }
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +15,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ghdl_bench.hpp"
 
 #include "shell.hpp"
 #include "temp_dir.hpp"
@@ -54,12 +55,7 @@ std::string ReadAll(const fs::path& p) { return romwright::test::ReadFile(p.stri
 std::string TestBench(const std::string& entity, int addrBits)
 {
     std::ostringstream v;
-    v << "library ieee;\n"
-         "use ieee.std_logic_1164.all;\n"
-         "use ieee.numeric_std.all;\n"
-         "use std.textio.all;\n"
-         "entity tb is end entity;\n"
-         "architecture sim of tb is\n"
+    v << romwright::test::BenchHead <<
          "  constant Size : natural := 2**"
       << addrBits << ";\n"
          "  type TBytes is array (0 to Size - 1) of natural range 0 to 255;\n"
@@ -112,14 +108,7 @@ protected:
 
     // Runs a shell command in Dir; returns its exit status and leaves its
     // output (stdout and stderr) in Log.
-    int Run(const std::string& command)
-    {
-        const fs::path log = Dir / "command.log";
-        const int status = std::system(("cd " + Quote(Dir) + " && { " + command + " ; } > " +
-                                        Quote(log) + " 2>&1").c_str());
-        Log = ReadAll(log);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int Run(const std::string& command) { return romwright::test::RunIn(Dir, command, Log); }
 
     romwright::test::TTempDir temp{"romwright-ghdl-"};
     fs::path Dir = temp.Path();
@@ -183,26 +172,48 @@ TEST_P(GhdlRom, ReadsBackEveryAddress)
 INSTANTIATE_TEST_SUITE_P(ghdl, GhdlRom, ::testing::ValuesIn(Images),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// The head is fixed text: its loop bound "SLV'length - 1" is an expression
-// that strict VHDL-93 refuses as a universal integer bound; GHDL's relaxed 93
-// mode, 2002 and 2008 take the whole unit. Both halves are stated in the README.
+// The heads are fixed text, at every shape: the case style's loop bound
+// "SLV'length - 1" and the sync style's array bound "2**AddrSize - 1" are
+// expressions that strict VHDL-93 refuses as universal integer bounds;
+// GHDL's relaxed 93 mode, 2002 and 2008 take the whole unit. Both halves are
+// stated in the README.
 TEST_F(GhdlWork, StandardsThatAcceptTheOutput)
 {
-    std::ofstream(Dir / "image.hex") << ":0200000041BEFF\n:017FFF00126F\n:00000001FF\n";
-    ASSERT_EQ(Run(Quote(ROMWRIGHT_CLI) + " --size 32k image.hex rom_std.vhd"), 0) << Log;
+    struct TCase {
+        const char* Options;
+        const char* Hex;
+        const char* Refused; // the one line strict 93 refuses
+    };
+    const char* const both = ":0200000041BEFF\n:017FFF00126F\n:00000001FF\n";
+    const char* const lone = ":0100000041BE\n:00000001FF\n";
+    const char* const loop = "for i in 0 to SLV'length - 1 loop";
+    const char* const array = "type RomContentType is array (0 to 2**AddrSize - 1) of";
+    const TCase cases[] = {
+        {"--size 32k", both, loop},
+        {"--width 64 --endian big --size 48k", both, loop},
+        {"--width 16 --size 2", lone, loop},
+        {"--style sync --size 32k", both, array},
+        {"--style sync --width 32 --size 48k", both, array},
+        {"--style sync --width 64 --size 8", lone, array},
+    };
     const std::string ghdl = Quote(ROMWRIGHT_GHDL);
-    for (const char* standard : {"93c", "02", "08"}) {
-        EXPECT_EQ(Run(ghdl + " -a --std=" + standard + " rom_std.vhd && " + ghdl + " -e --std=" + standard +
-                      " rom_std"),
-                  0)
-            << standard << "\n"
+    for (const TCase& c : cases) {
+        std::ofstream(Dir / "image.hex") << c.Hex;
+        fs::remove(Dir / "rom_std.vhd");
+        ASSERT_EQ(Run(Quote(ROMWRIGHT_CLI) + " " + c.Options + " image.hex rom_std.vhd"), 0) << Log;
+        for (const char* standard : {"93c", "02", "08"}) {
+            EXPECT_EQ(Run("rm -f *.cf && " + ghdl + " -a --std=" + standard + " rom_std.vhd && " + ghdl +
+                          " -e --std=" + standard + " rom_std"),
+                      0)
+                << c.Options << ", " << standard << "\n"
+                << Log;
+        }
+        EXPECT_NE(Run("rm -f *.cf && " + ghdl + " -a --std=93 rom_std.vhd"), 0) << c.Options;
+        EXPECT_NE(Log.find(c.Refused), std::string::npos) << c.Options << "\n" << Log;
+        EXPECT_EQ(Log.find("rom_std.vhd:", Log.find("rom_std.vhd:") + 1), std::string::npos)
+            << c.Options << ": strict 93 refuses more than the head's bound:\n"
             << Log;
     }
-    EXPECT_NE(Run(ghdl + " -a --std=93 rom_std.vhd"), 0);
-    EXPECT_NE(Log.find("for i in 0 to SLV'length - 1 loop"), std::string::npos) << Log;
-    EXPECT_EQ(Log.find("rom_std.vhd:", Log.find("rom_std.vhd:") + 1), std::string::npos)
-        << "strict 93 refuses more than the head's loop bound:\n"
-        << Log;
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ghdl_bench.hpp"
 
 namespace fs = std::filesystem;
 
@@ -72,12 +73,7 @@ std::string ReadAll(const fs::path& p)
 std::string TestBench(const std::string& entity, int addrBits, bool sync)
 {
     std::ostringstream v;
-    v << "library ieee;\n"
-         "use ieee.std_logic_1164.all;\n"
-         "use ieee.numeric_std.all;\n"
-         "use std.textio.all;\n"
-         "entity tb is end entity;\n"
-         "architecture sim of tb is\n"
+    v << romwright::test::BenchHead <<
          "  constant Size : natural := 2**"
       << addrBits
       << ";\n"
@@ -153,14 +149,7 @@ protected:
     }
 
     // A shell command in Dir; its exit status, its output in Log.
-    int Run(const std::string& command)
-    {
-        const fs::path log = Dir / "command.log";
-        const int status =
-            std::system(("cd " + Quote(Dir) + " && { " + command + " ; } > " + Quote(log) + " 2>&1").c_str());
-        Log = ReadAll(log);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int Run(const std::string& command) { return romwright::test::RunIn(Dir, command, Log); }
 
     // image.hex from the case's random image, placed by srec_cat, and
     // expected.txt: the input decoded back by srec_cat, shifted by the base

@@ -65,7 +65,7 @@ std::string Head(const TWriterSetup& setup)
     return text;
 }
 
-std::string Tail(std::string_view entityName)
+std::string Tail(const TWriterSetup& setup)
 {
     std::string text = "    );\r\n"
                        "\r\n"
@@ -75,13 +75,16 @@ std::string Tail(std::string_view entityName)
                        "process (Clk)\r\n"
                        "begin\r\n"
                        "  if rising_edge(Clk) then\r\n"
-                       "    if ReadEnable = '1' then\r\n"
-                       "      DataOut <= RomContent(to_integer(unsigned(Addr(AddrSize-1 downto 0))));\r\n"
-                       "    end if;\r\n"
-                       "  end if;\r\n"
-                       "end process;\r\n"
-                       "\r\n";
-    AppendVhdlEnd(text, entityName);
+                       "    if ReadEnable = '1' then\r\n";
+    // A lone word has no address bit: the null slice of Addr would make
+    // numeric_std warn at every read and GHDL's synthesis fail.
+    text += setup.AddrSize == 0 ? "      DataOut <= RomContent(0);\r\n"
+                                : "      DataOut <= RomContent(to_integer(unsigned(Addr(AddrSize-1 downto 0))));\r\n";
+    text += "    end if;\r\n"
+            "  end if;\r\n"
+            "end process;\r\n"
+            "\r\n";
+    AppendVhdlEnd(text, setup.EntityName);
     return text;
 }
 
@@ -91,9 +94,9 @@ public:
 
     std::size_t Size() const override
     {
-        if (layout_.entries == 1) return Head(setup_).size() + LoneEntry().size() + Tail(setup_.EntityName).size();
+        if (layout_.entries == 1) return Head(setup_).size() + LoneEntry().size() + Tail(setup_).size();
         return Head(setup_).size() + static_cast<std::size_t>(layout_.entries / layout_.perLine) * layout_.lineSize +
-               Tail(setup_.EntityName).size();
+               Tail(setup_).size();
     }
 
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
@@ -135,7 +138,7 @@ public:
                 if (!out.Take(line, line + lineSize)) return;
             }
         }
-        out.Put(Tail(setup_.EntityName));
+        out.Put(Tail(setup_));
         out.Finish();
     }
 
