@@ -33,17 +33,23 @@ std::string ByteCountRange()
            std::to_string(MemorySizes.back().MemorySizeBytes);
 }
 
-// The options, the same for every build.
+// The options after --size and the formats.
+constexpr char UsageShape[] =
+    "  --width BITS     bits per word: 8 (default), 16, 32 or 64; Addr addresses words\n"
+    "  --endian ORDER   little (default): a word's byte at the lowest address is its\n"
+    "                   least significant; big: its most significant\n";
+
 constexpr char UsageOptions[] =
-    "  --style STYLE    case: one case branch per byte, tri-state output (default);\n"
-    "                   sync: adds a Clk input first and reads a constant array on\n"
-    "                   its rising edge when ReadEnable is '1', for block RAM\n"
+    "  --style STYLE    case: one case branch per word, tri-state output (default);\n"
+    "                   sync: adds a Clk input first and reads a memory on its\n"
+    "                   rising edge when ReadEnable is '1', for block RAM\n"
+    "  --entity NAME    the design unit's name, instead of OUTPUT's file name\n"
     "  --base ADDR      input address ADDR is ROM address 0; data below it is an error\n"
+    "  --load ADDR      binary input: the input address of the file's first byte\n"
     "  --extended       honour extended segment (02) and linear (04) address records\n"
-    "  --fill BYTE      the value of every address without data; default 0\n"
+    "  --fill BYTE      the value of every byte without data; default 0\n"
     "  --strict         every line must be a well-formed record with a valid checksum;\n"
     "                   the first bad line stops the run with \"line N: ...\"\n"
-    "  --entity NAME    the entity name, instead of OUTPUT's file name\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
@@ -52,17 +58,38 @@ constexpr char UsageOptions[] =
     "\n"
     "Exit status: 0 written, 1 nothing written (message on stderr), 2 usage error.\n";
 
+std::string OneOf(const std::vector<std::string>& names);
+
+// The output formats by name, each once, in the writers' order.
+std::vector<std::string> FormatNames()
+{
+    std::vector<std::string> names;
+    for (const TFormatName& name : OutputFormats())
+        if (std::find(names.begin(), names.end(), name.Format) == names.end()) names.push_back(name.Format);
+    return names;
+}
+
 } // namespace
 
 std::string Usage()
 {
+    std::vector<std::string> formats = FormatNames();
+    std::vector<std::string> inputs = InputFormats();
+    formats.front() += " (default)";
+    inputs.front() += " (default)";
     return "Usage: romwright-cli [OPTION]... INPUT OUTPUT\n"
-           "Converts the data records of the Intel HEX file INPUT into a VHDL ROM in OUTPUT.\n"
-           "The entity is named after OUTPUT's file name less its last four characters.\n"
+           "Converts the data records of INPUT (Intel HEX unless --input says otherwise)\n"
+           "into a ROM description in OUTPUT (VHDL unless --format says otherwise). A VHDL\n"
+           "entity is named after OUTPUT's file name less its last four characters.\n"
            "\n"
            "  --size SIZE      memory size: " + SizeNames() + "\n"
-           "                   (k = 1024; byte counts " + ByteCountRange() + " also work), or auto:\n"
-           "                   the smallest that holds the highest address; default " + MemorySizes.front().Name + "\n" +
+           "                   (k = 1024; byte counts " + ByteCountRange() + " also work), or any\n"
+           "                   whole number of words up to 16M (M = 1048576), or auto: the\n"
+           "                   smallest of the named sizes that holds the highest address,\n"
+           "                   above them the next power of two; default " + MemorySizes.front().Name + "\n" +
+           UsageShape +
+           "  --format FORMAT  " + OneOf(formats) + "\n"
+           "  --input FORMAT   " + OneOf(inputs) + "\n" +
            UsageOptions;
 }
 
