@@ -15,8 +15,9 @@
 // line whose first two characters are "S1", "S2" or "S3" is a data record;
 // every other line is passed over. Its address field follows the count; the
 // pairs after the address field are data as long as two more characters
-// follow them (the last pair is the checksum). Blanks and tabs at the end of
-// a line are not part of the record; any other character is.
+// follow them (the last pair is the checksum). The head, up to the address
+// field's end, goes by position, blanks too; after it, blanks and tabs at the
+// end of the line are not part of the record.
 //
 // Error contract, the Intel HEX reading's: an address field that holds a
 // character other than a hexadecimal digit, or that the line's end cuts
