@@ -1,7 +1,8 @@
 // Arbitrary bytes as the input of a build-flow run with options taken from
-// the first bytes: with no option it writes what the plain run writes; small
-// and large read blocks agree; a strict run that writes, writes what the
-// lenient one does.
+// the first bytes (input format, word shape, output format and size among
+// them): with no option it writes what the plain run writes; small and large
+// read blocks agree; a strict run that writes, writes what the lenient one
+// does.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +63,7 @@ bool Same(const TOutcome& a, const TOutcome& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 3) return 0;
+    if (size < 4) return 0;
     TConversionOptions options;
     const unsigned flags = data[0];
     options.MemorySizeIndex = data[1] % 9;
@@ -74,12 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.Fill = flags & 16 ? data[2] : 0;
     options.Base = flags & 32 ? static_cast<std::uint32_t>(data[2]) << (flags >> 6) * 4 : 0;
     const std::size_t tiny = 1 + data[2] % 40;
+    const unsigned shape = data[3];
+    static const char* const Inputs[] = {"ihex", "srec", "binary", "ihex"};
+    options.InputFormat = Inputs[shape & 3];
+    options.WordBits = 8 << (shape >> 2 & 3);
+    options.BigEndian = shape & 16;
+    if (shape & 32) {
+        options.Format = "mem";
+        options.Style = "";
+    }
+    // A size by byte count, whole words or not.
+    if (shape & 64) options.MemoryBytes = (1u + data[1]) * (data[1] & 1 ? 24u : 16u);
+    options.Load = shape & 128 ? static_cast<std::uint32_t>(data[2]) << (flags >> 6) * 4 : 0;
 
     const std::string in = WorkDir() + "/in.hex";
     const std::string out = WorkDir() + "/rom.vhd";
     {
         std::ofstream file(in, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data + 3), static_cast<std::streamsize>(size - 3));
+        file.write(reinterpret_cast<const char*>(data + 4), static_cast<std::streamsize>(size - 4));
     }
 
     const TOutcome whole = Run(in, out, options, 8192);
@@ -97,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lenient.Strict = false;
         if (!Same(whole, Run(in, out, lenient, 8192))) std::abort();
     }
-    if ((flags & 0x3F) == 0) {
+    if ((flags & 0x3F) == 0 && shape == 0) {
         // No option: the plain run's text, byte for byte.
         std::filesystem::remove(out);
         const TRunResult plain = RunConversion(in, out, options.MemorySizeIndex);

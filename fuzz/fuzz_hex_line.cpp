@@ -8,6 +8,7 @@
 
 #include "romwright/errors.hpp"
 #include "input/intel_hex.hpp"
+#include "pieces.hpp"
 #include "rom_test.hpp"
 
 using namespace romwright;
@@ -54,14 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TOutcome pieces = Decode(memory, [&](THexDecoder& d) {
         for (int pass = 0; pass < 2; ++pass) {
             d.BeginPieces();
-            // Steps that change from piece to piece, so blank runs and pairs
-            // are cut at every place.
-            std::size_t at = 0;
-            for (std::size_t k = 0; at < line.size(); ++k) {
-                const std::size_t n = 1 + (step * (k + 1) + data[1]) % (2 * step);
-                d.Piece(line.substr(at, n));
-                at += n;
-            }
+            test::ForEachPiece(line, step, data[1], [&](std::string_view piece) { d.Piece(piece); });
             d.EndPieces();
             if (pass == 1) return d.EndLine();
         }

@@ -7,10 +7,10 @@ seconds="${1:-60}"
 build="$root/build-fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DROMWRIGHT_BUILD_GUI=OFF -DBUILD_TESTING=OFF -DROMWRIGHT_SANITIZE=ON -DROMWRIGHT_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target fuzz_hex_line fuzz_conversion fuzz_ini fuzz_build_flow
+cmake --build "$build" --parallel "$(nproc)" --target fuzz_hex_line fuzz_srec_line fuzz_conversion fuzz_ini fuzz_build_flow
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in hex_line conversion ini build_flow; do
+for target in hex_line srec_line conversion ini build_flow; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
   echo "-- fuzz_$target for ${seconds}s"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "input/record_rules.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/text.hpp"
 #include "romwright/compiler.hpp"
@@ -82,14 +83,6 @@ ROMWRIGHT_HOT_INLINE std::size_t DecodeHexBytes(const char* p, std::size_t count
         out[k] = static_cast<unsigned char>(value);
     }
     return count;
-}
-
-[[noreturn]] void ThrowNotAnInteger(std::string_view field)
-{
-    std::string text = "''$";
-    text += field;
-    text += "'' is not a valid integer value";
-    throw ERomwrightError(text);
 }
 
 } // namespace
@@ -221,10 +214,7 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pa
 
 void THexDecoder::ThrowBelowBase() const
 {
-    const auto both = [](std::int64_t a) {
-        return std::to_string(a) + " (0x" + HexText(static_cast<std::uint64_t>(a)) + ")";
-    };
-    throw ERomwrightError("Address " + both(currentAddr_ + base_) + " is below the base address " + both(base_));
+    romwright::ThrowBelowBase(currentAddr_ + base_, base_);
 }
 
 void THexDecoder::Piece(std::string_view piece)
@@ -299,30 +289,14 @@ void THexDecoder::Line(std::string_view line)
     if (!SixteenByteRecord(line)) ParseGeneral(line);
 }
 
-namespace {
-
-std::string Hex2(unsigned v) { return {HexDigits[(v >> 4) & 0xF], HexDigits[v & 0xF]}; }
-
-// A character as the message shows it: printable ASCII in quotes, else its code.
-std::string Shown(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
-    return "byte 0x" + Hex2(u);
-}
-
-} // namespace
-
 std::string RecordProblem(std::string_view line)
 {
     while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-    if (line.empty()) return "empty line, not a record";
+    if (line.empty()) return EmptyLineProblem;
     if (line[0] != ':') return "no start code ':' (found " + Shown(line[0]) + ")";
-    for (std::size_t i = 1; i < line.size(); ++i)
-        if (HexOf(line[i]) > 15)
-            return Shown(line[i]) + " at position " + std::to_string(i + 1) + " is not a hexadecimal digit";
-    if (line.size() < 11) return "too short for a record (" + std::to_string(line.size()) + " characters, at least 11)";
-    if (line.size() % 2 == 0) return "odd number of hexadecimal digits";
+    if (std::string digits = NonHexDigitProblem(line, 1); !digits.empty()) return digits;
+    if (line.size() < 11) return TooShortProblem(line.size(), 11);
+    if (line.size() % 2 == 0) return OddDigitsProblem;
     const auto byteAt = [&](std::size_t pos) { return static_cast<unsigned>(PairOf(line.data() + pos)); };
     const unsigned count = byteAt(1);
     const std::size_t onLine = (line.size() - 11) / 2;
@@ -339,7 +313,7 @@ std::string RecordProblem(std::string_view line)
     for (std::size_t pos = 1; pos + 1 < line.size(); pos += 2) sum += byteAt(pos);
     if ((sum & 0xFF) != 0) {
         const unsigned given = byteAt(line.size() - 2);
-        return "checksum " + Hex2(given) + " does not add up (" + Hex2(given - sum) + " would)";
+        return ChecksumProblem(given, given - sum);
     }
     return {};
 }
@@ -397,7 +371,7 @@ public:
     void BeginPieces() override
     {
         ++lineNumber_;
-        if (strict_) Fail("too long for a record");
+        if (strict_) Fail(TooLongProblem);
         head_.clear();
         mode_ = TMode::Undecided;
     }
@@ -437,7 +411,7 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& problem) const
     {
-        throw ERomwrightError("line " + std::to_string(lineNumber_) + ": " + problem);
+        ThrowLineProblem(lineNumber_, problem);
     }
 
     THexDecoder& decoder_;

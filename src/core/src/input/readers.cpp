@@ -1,8 +1,10 @@
 // Every input format, one line each.
 #include <iterator>
 
+#include "input/binary.hpp"
 #include "input/intel_hex.hpp"
 #include "input/reader.hpp"
+#include "input/srec.hpp"
 #include "romwright/conversion.hpp"
 
 namespace romwright {
@@ -11,6 +13,8 @@ namespace {
 
 constexpr TReaderEntry Readers[] = {
     {"ihex", ReadIntelHex},
+    {"srec", ReadSrec},
+    {"binary", ReadBinary},
 };
 
 } // namespace

@@ -1,0 +1,57 @@
+#include "input/record_rules.hpp"
+
+#include "romwright/errors.hpp"
+#include "romwright/text.hpp"
+
+namespace romwright {
+
+void ThrowNotAnInteger(std::string_view field)
+{
+    std::string text = "''$";
+    text += field;
+    text += "'' is not a valid integer value";
+    throw ERomwrightError(text);
+}
+
+void ThrowBelowBase(std::int64_t address, std::int64_t base)
+{
+    const auto both = [](std::int64_t a) {
+        return std::to_string(a) + " (0x" + HexText(static_cast<std::uint64_t>(a)) + ")";
+    };
+    throw ERomwrightError("Address " + both(address) + " is below the base address " + both(base));
+}
+
+void ThrowLineProblem(std::uint64_t number, const std::string& problem)
+{
+    throw ERomwrightError("line " + std::to_string(number) + ": " + problem);
+}
+
+std::string Hex2(unsigned value) { return {HexDigits[(value >> 4) & 0xF], HexDigits[value & 0xF]}; }
+
+std::string Shown(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
+    return "byte 0x" + Hex2(u);
+}
+
+std::string NonHexDigitProblem(std::string_view line, std::size_t from)
+{
+    for (std::size_t i = from; i < line.size(); ++i)
+        if (HexDigitValue(line[i]) > 15)
+            return Shown(line[i]) + " at position " + std::to_string(i + 1) + " is not a hexadecimal digit";
+    return {};
+}
+
+std::string ChecksumProblem(unsigned given, unsigned needed)
+{
+    return "checksum " + Hex2(given) + " does not add up (" + Hex2(needed) + " would)";
+}
+
+std::string TooShortProblem(std::size_t characters, std::size_t least)
+{
+    return "too short for a record (" + std::to_string(characters) + " characters, at least " +
+           std::to_string(least) + ")";
+}
+
+} // namespace romwright

@@ -1,0 +1,39 @@
+#pragma once
+// What the readings of record formats (Intel HEX, S-records) say alike, so
+// that the user meets one text for one fault whichever format the input is.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace romwright {
+
+// A field that is no hexadecimal number: "''$<field>'' is not a valid integer value".
+[[noreturn]] void ThrowNotAnInteger(std::string_view field);
+
+// Data at an input address below the base: "Address <a> (0x<a>) is below the
+// base address <b> (0x<b>)".
+[[noreturn]] void ThrowBelowBase(std::int64_t address, std::int64_t base);
+
+// A strict reading's stop: "line <number>: <problem>".
+[[noreturn]] void ThrowLineProblem(std::uint64_t number, const std::string& problem);
+
+// A byte as two hexadecimal digits, upper case.
+std::string Hex2(unsigned value);
+
+// A character as a message shows it: printable ASCII in quotes, else its code.
+std::string Shown(char c);
+
+// What a strict reading says of a line: the first character from index from
+// on that is no hexadecimal digit ("'Z' at position 15 is not a hexadecimal
+// digit"), or an empty text when there is none;
+std::string NonHexDigitProblem(std::string_view line, std::size_t from);
+// a checksum byte that is not the one the record's bytes need;
+std::string ChecksumProblem(unsigned given, unsigned needed);
+// a line shorter than its record's fields.
+std::string TooShortProblem(std::size_t characters, std::size_t least);
+inline constexpr char EmptyLineProblem[] = "empty line, not a record";
+inline constexpr char OddDigitsProblem[] = "odd number of hexadecimal digits";
+inline constexpr char TooLongProblem[] = "too long for a record";
+
+} // namespace romwright
