@@ -11,15 +11,32 @@
 
 namespace romwright {
 
+namespace detail {
+
+// A word of Bytes bytes: its values read in one step, in the host's order,
+// then turned into the setup's.
+template <unsigned Bytes>
+std::uint64_t WordOf(const TRomImage& image, std::uint64_t word, unsigned char fill, bool bigEndian)
+{
+    unsigned char values[8];
+    image.ValuesOr(word * Bytes, Bytes, fill, values);
+    std::uint64_t value = 0;
+    for (unsigned k = 0; k < Bytes; ++k)
+        value |= std::uint64_t{values[k]} << (8 * (bigEndian ? Bytes - 1 - k : k));
+    return value;
+}
+
+} // namespace detail
+
 inline std::uint64_t WordAt(const TRomImage& image, std::uint64_t word, const TWriterSetup& setup)
 {
-    const auto bytes = static_cast<unsigned>(setup.WordBytes);
-    unsigned char values[8];
-    image.ValuesOr(word * bytes, bytes, static_cast<unsigned char>(setup.Fill), values);
-    std::uint64_t value = 0;
-    for (unsigned k = 0; k < bytes; ++k)
-        value |= std::uint64_t{values[k]} << (8 * (setup.BigEndian ? bytes - 1 - k : k));
-    return value;
+    const auto fill = static_cast<unsigned char>(setup.Fill);
+    switch (setup.WordBytes) {
+    case 1: return image.ValueOr(word, fill);
+    case 2: return detail::WordOf<2>(image, word, fill, setup.BigEndian);
+    case 4: return detail::WordOf<4>(image, word, fill, setup.BigEndian);
+    default: return detail::WordOf<8>(image, word, fill, setup.BigEndian);
+    }
 }
 
 // The word whose every byte is the fill byte.
