@@ -256,24 +256,26 @@ private:
     // came. Written to out, or only counted without it; the text's size.
     std::size_t WideText(detail::TPageWriter* out) const
     {
+        constexpr std::string_view When = "      when ", Arrow = " => MemData <= x\"", End = "\";\r\n";
         const auto wordBytes = static_cast<std::uint64_t>(setup_.WordBytes);
+        const std::size_t hexDigits = 2 * static_cast<std::size_t>(wordBytes);
         std::vector<bool> done(static_cast<std::size_t>(setup_.Depth));
         std::size_t size = head_.size() + tail_.size();
         if (out) out->Put(head_);
-        std::string line;
+        char line[64];
         for (const TRomImage::TRun& run : image_.Runs()) {
             for (std::uint64_t addr = run.First; addr < std::uint64_t{run.First} + run.Count; ++addr) {
                 const std::uint64_t word = addr / wordBytes;
                 if (done[static_cast<std::size_t>(word)]) continue;
                 done[static_cast<std::size_t>(word)] = true;
-                line = "      when " + std::to_string(word) + " => MemData <= x\"";
-                const std::size_t at = line.size();
-                line.resize(at + 2 * wordBytes);
-                PutWordHex(line.data() + at, WordAt(image_, word, setup_), setup_.WordBytes);
-                line += "\";\r\n";
-                size += line.size();
+                char* q = std::copy(When.begin(), When.end(), line);
+                q = std::to_chars(q, line + sizeof line, word).ptr;
+                q = std::copy(Arrow.begin(), Arrow.end(), q);
+                if (out) PutWordHex(q, WordAt(image_, word, setup_), setup_.WordBytes);
+                q = std::copy(End.begin(), End.end(), q + hexDigits);
+                size += static_cast<std::size_t>(q - line);
                 if (out) {
-                    out->Put(line);
+                    out->Put(line, static_cast<std::size_t>(q - line));
                     if (out->Enough()) return size;
                 }
             }
