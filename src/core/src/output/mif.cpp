@@ -117,15 +117,8 @@ private:
     int wordDigits_;
 };
 
-bool AcceptsAnyName(std::string_view) { return true; }
-
-std::unique_ptr<TRomWriter> Make(const TRomImage& image, const TWriterSetup& setup)
-{
-    return std::make_unique<TMifWriter>(image, setup);
-}
-
 } // namespace
 
-extern const TWriterEntry MifWriter{"mif", "", AcceptsAnyName, Make};
+extern const TWriterEntry MifWriter{"mif", "", AcceptsAnyName, MakeWriter<TMifWriter>};
 
 } // namespace romwright

@@ -295,13 +295,8 @@ private:
 
 bool AcceptsName(std::string_view name) { return IsValidVhdlEntityName(name); }
 
-std::unique_ptr<TRomWriter> Make(const TRomImage& image, const TWriterSetup& setup)
-{
-    return std::make_unique<TVhdlCaseWriter>(image, setup);
-}
-
 } // namespace
 
-extern const TWriterEntry VhdlCaseWriter{"vhdl", "case", AcceptsName, Make};
+extern const TWriterEntry VhdlCaseWriter{"vhdl", "case", AcceptsName, MakeWriter<TVhdlCaseWriter>};
 
 } // namespace romwright

@@ -166,13 +166,8 @@ bool AcceptsName(std::string_view name)
                                         "romcontent", "romcontenttype"});
 }
 
-std::unique_ptr<TRomWriter> Make(const TRomImage& image, const TWriterSetup& setup)
-{
-    return std::make_unique<TVhdlSyncWriter>(image, setup);
-}
-
 } // namespace
 
-extern const TWriterEntry VhdlSyncWriter{"vhdl", "sync", AcceptsName, Make};
+extern const TWriterEntry VhdlSyncWriter{"vhdl", "sync", AcceptsName, MakeWriter<TVhdlSyncWriter>};
 
 } // namespace romwright

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <string_view>
 
+#include "output/page_writer.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
 #include "romwright/text.hpp"
@@ -68,5 +71,45 @@ inline void PutWordHex(char* out, std::uint64_t value, int wordBytes)
 {
     for (int i = wordBytes - 1; i >= 0; --i, value >>= 8) std::memcpy(out + 2 * i, &ByteHexPairs[2 * (value & 0xFF)], 2);
 }
+
+// The memory files that are a head and then every word from address 0, one a
+// line, each line ending in lineEnd and the last one in lastEnd.
+class TWordLinesWriter : public TRomWriter {
+public:
+    TWordLinesWriter(const TRomImage& image, const TWriterSetup& setup, std::string_view head,
+                     std::string_view lineEnd, std::string_view lastEnd)
+        : image_(image), setup_(setup), head_(head), lineEnd_(lineEnd), lastEnd_(lastEnd)
+    {
+    }
+
+    std::size_t Size() const override
+    {
+        return head_.size() + static_cast<std::size_t>(setup_.Depth) * (Digits() + lineEnd_.size()) +
+               lastEnd_.size() - lineEnd_.size();
+    }
+
+    void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
+    {
+        constexpr std::size_t Longest = 2 * 8 + 8;
+        detail::TPageWriter out(buffer, write, Longest, enough);
+        out.Put(head_);
+        char room[Longest];
+        for (std::uint64_t word = 0; word < setup_.Depth; ++word) {
+            char* const line = out.Start(room);
+            PutWordHex(line, WordAt(image_, word, setup_), setup_.WordBytes);
+            const std::string_view end = word + 1 == setup_.Depth ? lastEnd_ : lineEnd_;
+            std::memcpy(line + Digits(), end.data(), end.size());
+            if (!out.Take(line, line + Digits() + end.size())) return;
+        }
+        out.Finish();
+    }
+
+private:
+    std::size_t Digits() const { return 2 * static_cast<std::size_t>(setup_.WordBytes); }
+
+    const TRomImage& image_;
+    TWriterSetup setup_;
+    std::string_view head_, lineEnd_, lastEnd_;
+};
 
 } // namespace romwright

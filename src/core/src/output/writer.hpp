@@ -60,6 +60,16 @@ struct TWriterEntry {
     const char* TwinSuffix = nullptr;
 };
 
+// A memory file names no design: any name will do.
+inline bool AcceptsAnyName(std::string_view) { return true; }
+
+// Make for a writer class constructed from the image and the setup.
+template <class TWriter>
+std::unique_ptr<TRomWriter> MakeWriter(const TRomImage& image, const TWriterSetup& setup)
+{
+    return std::make_unique<TWriter>(image, setup);
+}
+
 // The writer of format in style, or nullptr.
 const TWriterEntry* FindWriter(std::string_view format, std::string_view style);
 
