@@ -187,7 +187,7 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pa
 #if defined(ROMWRIGHT_SSE2)
     // Sixteen pairs at a time stay in registers from the characters to the
     // image's compare; anything else takes the general steps below.
-    for (; pairs >= 16; pairs -= 16, p += 32) {
+    for (; pairs >= 16 && currentAddr_ + 16 <= wrapAt_; pairs -= 16, p += 32) {
         __m128i ok0, ok1;
         const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ok0);
         const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), ok1);
@@ -199,7 +199,7 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pa
 #endif
     unsigned char bytes[64];
     while (pairs > 0) {
-        const std::size_t n = std::min<std::size_t>(pairs, sizeof bytes);
+        const std::size_t n = std::min({pairs, sizeof bytes, static_cast<std::size_t>(wrapAt_ - currentAddr_)});
         const std::size_t good = DecodeHexBytes(p, n, bytes);
         if (currentAddr_ < 0 && good > 0) [[unlikely]] ThrowBelowBase();
         // The bytes before a bad pair first: a value they conflict with is
@@ -207,6 +207,7 @@ ROMWRIGHT_HOT_INLINE void THexDecoder::DecodePairs(const char* p, std::size_t pa
         image_.Put(currentAddr_, bytes, good);
         currentAddr_ += static_cast<std::int64_t>(good);
         if (good < n) ThrowNotAnInteger(std::string_view(p + 2 * good, 2));
+        if (currentAddr_ == wrapAt_) currentAddr_ -= wrapBy_;
         p += 2 * n;
         pairs -= n;
     }
@@ -264,7 +265,7 @@ ROMWRIGHT_HOT_INLINE bool THexDecoder::SixteenByteRecord(std::string_view line)
     __m128i ok0, ok1;
     const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 9)), ok0);
     const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 25)), ok1);
-    if (addr < 0 || _mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) return false;
+    if (addr < 0 || addr + 16 > wrapAt_ || _mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) return false;
     BeginLine();
     phase_ = TPhase::Data;
     currentAddr_ = addr;
@@ -289,6 +290,17 @@ void THexDecoder::Line(std::string_view line)
     if (!SixteenByteRecord(line)) ParseGeneral(line);
 }
 
+namespace {
+
+// A record whose type wants another number of data bytes.
+std::string TypeLengthProblem(unsigned type, unsigned needed, unsigned count)
+{
+    return "record type " + Hex2(type) + " needs " + std::to_string(needed) + " data bytes, not " +
+           std::to_string(count);
+}
+
+} // namespace
+
 std::string RecordProblem(std::string_view line)
 {
     while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
@@ -307,8 +319,12 @@ std::string RecordProblem(std::string_view line)
     if (type > 5) return "unknown record type " + Hex2(type);
     static constexpr int Needed[6] = {-1, 0, 2, 4, 2, 4};
     if (Needed[type] >= 0 && count != static_cast<unsigned>(Needed[type]))
-        return "record type " + Hex2(type) + " needs " + std::to_string(Needed[type]) + " data bytes, not " +
-               std::to_string(count);
+        return TypeLengthProblem(type, static_cast<unsigned>(Needed[type]), count);
+    // Only data records have an address; srec_cat and others refuse one elsewhere.
+    const unsigned address = byteAt(3) << 8 | byteAt(5);
+    if (type != 0 && address != 0)
+        return "record type " + Hex2(type) + " with address " + Hex2(address >> 8) + Hex2(address & 0xFF) +
+               ", not 0000";
     unsigned sum = 0;
     for (std::size_t pos = 1; pos + 1 < line.size(); pos += 2) sum += byteAt(pos);
     if ((sum & 0xFF) != 0) {
@@ -327,9 +343,15 @@ bool IsExtendedAddressRecord(std::string_view head)
     return head.size() >= RecordHead && head[7] == '0' && (head[8] == '2' || head[8] == '4');
 }
 
+bool IsEndOfFileRecord(std::string_view line)
+{
+    return line.size() >= RecordHead && line[7] == '0' && line[8] == '1';
+}
+
 // The upper address bits such a record sets: positions 10-13 shifted by 4
 // (02) or 16 (04). Digits that are missing or not hexadecimal throw the
-// conversion error on "$" and those positions.
+// conversion error on "$" and those positions; a byte count that is not 2
+// the record's problem.
 std::int64_t ExtendedAddressOf(std::string_view line)
 {
     const std::string_view field =
@@ -353,15 +375,29 @@ public:
     {
     }
 
+    // The strict reading's last word: a file must end with its end record.
+    void CheckEnd() const
+    {
+        if (strict_ && !endOfFile_) Fail("no end-of-file record");
+    }
+
     void Line(std::string_view line) override
     {
         ++lineNumber_;
         if (strict_) {
+            if (endOfFile_) {
+                // What DOS tools leave after the end: blank lines (and a
+                // Ctrl-Z, which ends the reading).
+                if (line.find_first_not_of(" \t") == std::string_view::npos) return;
+                Fail(IsEndOfFileRecord(line) ? "a second end-of-file record"
+                                             : "a record after the end-of-file record");
+            }
             const std::string problem = RecordProblem(line);
             if (!problem.empty()) Fail(problem);
+            endOfFile_ = IsEndOfFileRecord(line);
         }
         if (extended_ && IsExtendedAddressRecord(line))
-            decoder_.SetUpperAddress(ExtendedAddressOf(line));
+            SetUpper(line);
         else
             decoder_.Line(line);
     }
@@ -398,7 +434,7 @@ public:
         if (mode_ == TMode::Engine)
             decoder_.EndPieces();
         else if (mode_ == TMode::Upper)
-            decoder_.SetUpperAddress(ExtendedAddressOf(head_));
+            SetUpper(head_);
         else
             decoder_.Line(head_);
     }
@@ -414,6 +450,20 @@ private:
         ThrowLineProblem(lineNumber_, problem);
     }
 
+    // An extended address record sets the upper address bits, once it is
+    // sure of its length: with another, its checksum would be read as an
+    // address byte.
+    void SetUpper(std::string_view line) const
+    {
+        const int count = PairOf(line.data() + 1);
+        const unsigned type = line[8] == '2' ? 2 : 4;
+        if (count < 0) Fail(NonHexDigitProblem(line.substr(0, 3), 1));
+        if (count != 2) Fail(TypeLengthProblem(type, 2, static_cast<unsigned>(count)));
+        decoder_.SetUpperAddress(ExtendedAddressOf(line),
+                                 type == 2 ? THexDecoder::TUpper::Segment : THexDecoder::TUpper::Linear);
+    }
+
+    bool endOfFile_ = false; // the strict reading has met the end-of-file record
     THexDecoder& decoder_;
     const bool strict_;
     const bool extended_;
@@ -434,6 +484,7 @@ void ReadIntelHex(const TReadInput& read, std::span<char> block, std::string_vie
     // The lenient reading needs no step between reader and engine.
     TLineSink& sink = options.Strict || options.Extended ? static_cast<TLineSink&>(reader) : decoder;
     ReadLines(read, block, path, sink);
+    reader.CheckEnd();
 }
 
 } // namespace romwright

@@ -38,15 +38,19 @@ public:
     // Build flows: the upper address bits that extended address records set,
     // and the input address that is ROM address 0. Data below the base
     // throws "Address <a> (0x<a>) is below the base address <b> (0x<b>)".
-    void SetUpperAddress(std::int64_t upper)
+    // Addresses wrap as the format defines them: after a segment record
+    // (Segment) within the 64 KiB of the segment, otherwise within 32 bits.
+    enum class TUpper { Segment, Linear };
+    void SetUpperAddress(std::int64_t upper, TUpper kind)
     {
         upper_ = upper;
-        offset_ = upper_ - base_;
+        kind_ = kind;
+        Place();
     }
     void SetBase(std::int64_t base)
     {
         base_ = base;
-        offset_ = upper_ - base_;
+        Place();
     }
 
     // TLineSink
@@ -77,11 +81,22 @@ private:
 
     [[noreturn]] void ThrowBelowBase() const;
 
+    void Place()
+    {
+        offset_ = upper_ - base_;
+        wrapBy_ = kind_ == TUpper::Segment ? std::int64_t{1} << 16 : std::int64_t{1} << 32;
+        wrapAt_ = kind_ == TUpper::Segment ? offset_ + wrapBy_ : wrapBy_ - base_;
+    }
+
     TRomImage& image_;
     std::int64_t currentAddr_ = 0;
     std::int64_t offset_ = 0; // upper_ - base_, added to every address field
     std::int64_t upper_ = 0;
     std::int64_t base_ = 0;
+    TUpper kind_ = TUpper::Linear;
+    // Where the addresses of a record wrap, and by how much they go back.
+    std::int64_t wrapAt_ = std::int64_t{1} << 32;
+    std::int64_t wrapBy_ = std::int64_t{1} << 32;
 
     enum class TPhase { Header, Data, Skip };
     TPhase phase_ = TPhase::Header;
