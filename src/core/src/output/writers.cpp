@@ -5,6 +5,8 @@
 #define ROMWRIGHT_WRITERS(X) \
     X(VhdlCaseWriter)        \
     X(VhdlSyncWriter)        \
+    X(VerilogCaseWriter)     \
+    X(VerilogSyncWriter)     \
     X(MemWriter)             \
     X(MifWriter)             \
     X(CoeWriter)
