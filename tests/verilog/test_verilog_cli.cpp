@@ -96,16 +96,16 @@ TEST_F(VerilogCli, RefusedNamesAndPaths)
         std::string Message;
     };
     const TRow rows[] = {
-        {{}, "module.v", "Entity name \"module\" is not a valid VHDL identifier. Choose another output file name."},
-        {{"--style", "sync"}, "a.b.v", "Entity name \"a.b\" is not a valid VHDL identifier. Choose another output file name."},
-        {{"--entity", "9rom"}, "rom.v", "Entity name \"9rom\" is not a valid VHDL identifier. Choose another entity name."},
+        {{}, "module.v", "Module name \"module\" is not a valid Verilog identifier. Choose another output file name."},
+        {{"--style", "sync"}, "a.b.v", "Module name \"a.b\" is not a valid Verilog identifier. Choose another output file name."},
+        {{"--entity", "9rom"}, "rom.v", "Module name \"9rom\" is not a valid Verilog identifier. Choose another entity name."},
         {{"--style", "sync", "--entity", "mem"}, "rom.v",
-         "Entity name \"mem\" is not a valid VHDL identifier. Choose another entity name."},
+         "Module name \"mem\" is not a valid Verilog identifier. Choose another entity name."},
         {{"--entity", "MemData"}, "rom.v",
-         "Entity name \"MemData\" is not a valid VHDL identifier. Choose another entity name."},
+         "Module name \"MemData\" is not a valid Verilog identifier. Choose another entity name."},
         // The memory file would be the output itself.
         {{"--style", "sync", "--entity", "rom"}, "rom.mem",
-         "The output file \"" + dir / "rom.mem" + "\" is the input file. Choose another output file name"},
+         "The memory file \"" + dir / "rom.mem" + "\" would be the output file. Choose another output file name"},
     };
     for (const TRow& row : rows) {
         std::vector<std::string> args = {"--format", "verilog"};

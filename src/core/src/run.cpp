@@ -141,13 +141,14 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
                                                           : ExtractEntityName(outputPath);
     if (!writer->AcceptsName(entityName))
         return {TRunOutcome::BadEntityName,
-                BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name")};
+                BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name", writer->Unit,
+                                  writer->Language)};
 
     if (SameFile(inputPath, outputPath)) return {TRunOutcome::Error, OutputIsInputText(outputPath)};
     const TWriterEntry* const twin = writer->TwinFormat ? FindWriter(writer->TwinFormat, "") : nullptr;
     const std::string twinPath = twin ? WithoutExtension(outputPath) + writer->TwinSuffix : std::string();
     if (twin && (twinPath == outputPath || SameFile(twinPath, outputPath)))
-        return {TRunOutcome::Error, OutputIsInputText(twinPath)};
+        return {TRunOutcome::Error, TwinIsOutputText(twinPath)};
     if (twin && SameFile(inputPath, twinPath)) return {TRunOutcome::Error, OutputIsInputText(twinPath)};
 
     try {

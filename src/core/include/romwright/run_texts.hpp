@@ -13,10 +13,13 @@ inline std::string MissingInputText(const std::string& inputPath)
     return "The file " + QuotedText(inputPath) + " not exists. Select the valid file name, please.";
 }
 
-// what: the name to choose again, "output file name" or "entity name".
-inline std::string BadEntityNameText(const std::string& entityName, const char* what)
+// what: the name to choose again, "output file name" or "entity name";
+// unit and language: what the name names ("Entity", "VHDL").
+inline std::string BadEntityNameText(const std::string& entityName, const char* what, const char* unit = "Entity",
+                                     const char* language = "VHDL")
 {
-    return "Entity name " + QuotedText(entityName) + " is not a valid VHDL identifier. Choose another " + what + ".";
+    return std::string(unit) + " name " + QuotedText(entityName) + " is not a valid " + language +
+           " identifier. Choose another " + what + ".";
 }
 
 inline std::string OutputIsInputText(const std::string& outputPath)
@@ -34,6 +37,12 @@ inline std::string DoneText(std::int64_t maxAddr, std::uint64_t memorySizeBytes)
 {
     return "Done! Max used addr is " + std::to_string(maxAddr) + " (dec), memory size is " +
            std::to_string(memorySizeBytes) + " bytes.";
+}
+
+// A writer's second file would be written over its output.
+inline std::string TwinIsOutputText(const std::string& twinPath)
+{
+    return "The memory file " + QuotedText(twinPath) + " would be the output file. Choose another output file name";
 }
 
 // Added to DoneText when a second file was written beside the output.

@@ -17,7 +17,7 @@
 #include "output/words.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
-#include "romwright/platform.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
 
 namespace romwright {
@@ -280,7 +280,9 @@ std::unique_ptr<TRomWriter> MakeSync(const TRomImage&, const TWriterSetup& setup
 
 } // namespace
 
-extern const TWriterEntry VerilogCaseWriter{"verilog", "case", AcceptsCaseName, MakeCase, NameFromPath};
-extern const TWriterEntry VerilogSyncWriter{"verilog", "sync", AcceptsSyncName, MakeSync, NameFromPath, "mem", ".mem"};
+extern const TWriterEntry VerilogCaseWriter{"verilog", "case", AcceptsCaseName, MakeCase, NameFromPath,
+                                            nullptr, nullptr, "Module", "Verilog"};
+extern const TWriterEntry VerilogSyncWriter{"verilog", "sync", AcceptsSyncName, MakeSync, NameFromPath,
+                                            "mem", ".mem", "Module", "Verilog"};
 
 } // namespace romwright

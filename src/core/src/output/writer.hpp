@@ -58,6 +58,10 @@ struct TWriterEntry {
     // format without styles). Null for none.
     const char* TwinFormat = nullptr;
     const char* TwinSuffix = nullptr;
+    // What the design's name names, in which language, for the message that
+    // refuses it.
+    const char* Unit = "Entity";
+    const char* Language = "VHDL";
 };
 
 // A memory file names no design: any name will do.
