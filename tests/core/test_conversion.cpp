@@ -1,14 +1,13 @@
+// The conversion as a run of the window does it: documents, sizes, line
+// ends, errors and file names. What differs between systems is tested in
+// test_conversion_posix.cpp and test_conversion_win32.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
+#include "conversion_test.hpp"
 #include "hex_record.hpp"
 #include "rom_test.hpp"
 #include "romwright/conversion.hpp"
@@ -18,70 +17,13 @@
 using namespace romwright;
 using detail::TRunTuning;
 using namespace std::string_literals;
+using test::Branch;
+using test::Conversion;
+using test::EmptyRom;
 using test::ReadFile;
+using test::RomWith;
+using test::TRun;
 using test::WriteFile;
-
-namespace {
-
-const std::string EmptyRom = ReadFile(ROMWRIGHT_TEST_DATA "/empty_rom.vhd");
-
-// The reference document with these branch lines between head and tail.
-std::string RomWith(const std::string& branches, int addrSize = 7, const std::string& entity = "rom")
-{
-    std::string text = EmptyRom;
-    const std::string caseLine = "    case Index is\r\n";
-    text.insert(text.find(caseLine) + caseLine.size(), branches);
-    const std::string sizeLine = "natural := 7;";
-    text.replace(text.find(sizeLine), sizeLine.size(), "natural := " + std::to_string(addrSize) + ";");
-    if (entity != "rom") {
-        for (const std::string from : {"entity rom ", "end rom;", "architecture rom_0 of rom ", "end rom_0;"}) {
-            std::string to = from;
-            for (std::size_t at; (at = to.find("rom")) != std::string::npos;) to.replace(at, 3, entity);
-            text.replace(text.find(from), from.size(), to);
-        }
-    }
-    return text;
-}
-
-std::string Branch(int addr, int value)
-{
-    return "      when " + std::to_string(addr) + " => MemData <= " + std::to_string(value) + ";\r\n";
-}
-
-struct TRun {
-    TRunResult Result;
-    bool Written = false;
-    std::string Output;
-};
-
-class Conversion : public testing::Test {
-protected:
-    TRun Run(const std::string& hex, int index = 0, const std::string& outName = "rom.vhd",
-             const TRunTuning& tuning = {})
-    {
-        WriteFile(dir / "in.hex", hex);
-        TRun run;
-        const std::string out = dir / outName;
-        run.Result = detail::RunConversion(dir / "in.hex", out, test::WindowOptions(index), tuning);
-        run.Written = std::filesystem::exists(test::U8Path(out));
-        if (run.Written) run.Output = ReadFile(out);
-        return run;
-    }
-    // Nothing in the folder but what the test put there: no temporary file.
-    void ExpectOnlyFiles(std::initializer_list<std::string> names)
-    {
-        std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-            ++count;
-            EXPECT_NE(std::find(names.begin(), names.end(), entry.path().filename().string()), names.end())
-                << entry.path();
-        }
-        EXPECT_EQ(count, names.size());
-    }
-    test::TTempDir dir;
-};
-
-} // namespace
 
 TEST_F(Conversion, InputsWithoutDataGiveTheBareDocument)
 {
@@ -252,12 +194,7 @@ TEST_F(Conversion, EntityNameComesFromTheOutputFileName)
     EXPECT_EQ(ExtractEntityName("rom.vhd.vhd"), "rom.vhd");
     EXPECT_EQ(ExtractEntityName("/a.b/rom"), "");
     EXPECT_EQ(ExtractEntityName("/x/abcd"), "");
-#ifdef _WIN32
-    for (const char* path : {"C:\\designs\\rom.vhd", "C:/designs/rom.vhd", "sub/rom.vhd", "C:rom.vhd", "a\\b/rom.vhd"})
-        EXPECT_EQ(ExtractEntityName(path), "rom") << path;
-#else
-    EXPECT_EQ(ExtractEntityName("C:\\designs\\rom.vhd"), "C:\\designs\\rom"); // no separator on Linux
-#endif
+    test::ExpectEntityNamesAfterTheSystemsSeparators();
 
     EXPECT_EQ(Run(":0100000041BE\n", 0, "Boot_1.vhd").Output, RomWith(Branch(0, 65), 7, "Boot_1"));
     struct TRow {
@@ -348,52 +285,12 @@ TEST_F(Conversion, EntityNameDropsFourCharactersNotBytes)
     // The name reaches the design unit: a valid identifier once the character is gone.
     EXPECT_EQ(Run(":0100000041BE\n", 0, "bootab.\xC3\xA9").Output, RomWith(Branch(0, 65), 7, "boot"));
 }
-TEST_F(Conversion, OutputThatCannotBeCreated)
-{
-    WriteFile(dir / "in.hex", ":0100000041BE\n");
-    std::filesystem::create_directory(dir / "outdir.vhd");
-    WriteFile(dir / "file", "x");
-    struct TRow {
-        std::string Output;
-        const char* Reason;
-    };
-#ifndef _WIN32
-    for (const auto& row : {TRow{dir / "no/such/rom.vhd", "No such file or directory"},
-                            TRow{dir / "file/rom.vhd", "Not a directory"}, TRow{dir / "outdir.vhd", "Is a directory"}}) {
-        const TRunResult result = RunConversion(dir / "in.hex", row.Output, 0);
-        EXPECT_EQ(result.Outcome, TRunOutcome::Error);
-        EXPECT_EQ(result.Text, "Cannot create file \"" + row.Output + "\". " + row.Reason);
-    }
-#else
-    // The system's reasons differ between Windows versions and Wine; the
-    // message around them does not. A read-only file is refused as well.
-    WriteFile(dir / "locked.vhd", "old");
-    std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::owner_read);
-    for (const char* name : {"no\\such\\rom.vhd", "file\\rom.vhd", "outdir.vhd", "locked.vhd"}) {
-        const TRun run = Run(":0100000041BE\n", 0, name);
-        EXPECT_EQ(run.Result.Outcome, TRunOutcome::Error) << name;
-        const std::string head = "Cannot create file \"" + dir / name + "\". ";
-        ASSERT_TRUE(run.Result.Text.starts_with(head)) << run.Result.Text;
-        const std::string reason = run.Result.Text.substr(head.size());
-        EXPECT_TRUE(!reason.empty() && reason.back() != '.' && reason.back() != ' ' && reason.back() != '\n')
-            << run.Result.Text;
-    }
-    EXPECT_EQ(ReadFile(dir / "locked.vhd"), "old");
-    std::filesystem::permissions(dir / "locked.vhd", std::filesystem::perms::all);
-    std::filesystem::remove(dir / "locked.vhd");
-#endif
-    ExpectOnlyFiles({"in.hex", "outdir.vhd", "file"});
-}
 
 TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
 {
     const std::string hex = ":0100000041BE\n";
     WriteFile(dir / "rom.vhd", hex);
-#ifdef _WIN32 // a symbolic link needs a privilege there
-    std::filesystem::create_hard_link(dir / "rom.vhd", dir / "link.vhd");
-#else
-    std::filesystem::create_symlink(dir / "rom.vhd", dir / "link.vhd");
-#endif
+    test::LinkTo(dir / "rom.vhd", dir / "link.vhd");
     std::filesystem::create_hard_link(dir / "rom.vhd", dir / "hard.vhd");
     for (const std::string& out : {dir / "rom.vhd", dir / "link.vhd", dir / "hard.vhd", dir / "./rom.vhd"}) {
         const TRunResult result = RunConversion(dir / "rom.vhd", out, 0);
@@ -401,42 +298,4 @@ TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
         EXPECT_EQ(result.Text, "The output file \"" + out + "\" is the input file. Choose another output file name");
         EXPECT_EQ(ReadFile(dir / "rom.vhd"), hex);
     }
-}
-
-TEST_F(Conversion, ReplacesTheOutputKeepingModeAndLinks)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "POSIX file modes; symbolic links need a privilege on Windows";
-#else
-    WriteFile(dir / "target.vhd", "old");
-    ::chmod((dir / "target.vhd").c_str(), 0640);
-    std::filesystem::create_symlink("target.vhd", dir / "rom.vhd");
-    const TRun run = Run(":0100000041BE\n");
-    EXPECT_EQ(run.Result.Outcome, TRunOutcome::Written);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "rom.vhd"));
-    EXPECT_EQ(ReadFile(dir / "target.vhd"), RomWith(Branch(0, 65)));
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "target.vhd").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-
-    // A link to a file not made yet makes that file.
-    std::filesystem::create_symlink("fresh.vhd", dir / "boot.vhd");
-    EXPECT_EQ(Run(":0100000041BE\n", 0, "boot.vhd").Result.Outcome, TRunOutcome::Written);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "boot.vhd"));
-    EXPECT_EQ(ReadFile(dir / "fresh.vhd"), RomWith(Branch(0, 65), 7, "boot"));
-#endif
-}
-
-TEST_F(Conversion, InputThatIsNoRegularFileDoesNotHang)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "FIFOs and /dev/zero are POSIX";
-#else
-    ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
-    for (const std::string& in : {dir / "fifo.hex", std::string("/dev/zero")}) {
-        const TRunResult result = RunConversion(in, dir / "rom.vhd", 0);
-        EXPECT_EQ(result.Outcome, TRunOutcome::Error);
-        EXPECT_EQ(result.Text, "The file \"" + in + "\" is not a regular file");
-    }
-#endif
 }

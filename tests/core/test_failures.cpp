@@ -1,107 +1,32 @@
-// Failures from outside: a full disk, an input that changes under the run,
-// inputs that are no HEX text. Each must end with a clear message and lose
-// nothing.
+// Failures from outside: an input that changes under the run, inputs that
+// are no HEX text. Each must end with a clear message and lose nothing. What
+// only one system can do to a run (a full disk among it) is tested in
+// test_failures_posix.cpp and test_failures_win32.cpp.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
-#include <iostream>
-#include <cstring>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <sys/resource.h>
-#include <sys/sysmacros.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "romwright/conversion.hpp"
-#include "romwright/errors.hpp"
-#include "romwright/platform/files.hpp"
-#include "romwright/platform/test_seams.hpp"
 #include "run_seams.hpp"
+#include "failures_test.hpp"
 #include "in_child.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
+using test::FileCount;
 using test::InChild;
 using test::ReadFile;
 using test::WriteFile;
-
-namespace {
-
-#ifdef _WIN32
-// No user ids to give away: the POSIX steps below do nothing.
-int geteuid() { return 1; }
-int chown(const char*, int, int) { return 0; }
-int setgid(int) { return 0; }
-int setuid(int) { return 0; }
-#endif
-
-// A full 32 KiB image as HEX: about a megabyte of VHDL.
-[[maybe_unused]] std::string FullImage()
-{
-    static const char* Digits = "0123456789ABCDEF";
-    std::string hex;
-    for (int addr = 0; addr < 32768; addr += 16) {
-        hex += ":10";
-        for (int shift : {12, 8, 4, 0}) hex += Digits[(addr >> shift) & 15];
-        hex += "00";
-        for (int i = 0; i < 16; ++i) {
-            const int value = (addr + i) * 7 & 255;
-            hex += Digits[value >> 4];
-            hex += Digits[value & 15];
-        }
-        hex += "00\r\n";
-    }
-    return hex + ":00000001FF\r\n";
-}
-
-std::size_t FileCount(const std::filesystem::path& dir)
-{
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
-}
-
-} // namespace
-
-TEST(Failures, DiskFullWhileWriting)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "needs a per-process file size limit (setrlimit)";
-#else
-    test::TTempDir dir;
-    WriteFile(dir / "in.hex", FullImage());
-    WriteFile(dir / "rom.vhd", "previous output");
-    const std::string text = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const TRunResult result = RunConversion(dir / "in.hex", dir / "rom.vhd", 8);
-        return result.Outcome == TRunOutcome::Error ? result.Text : "outcome " + result.Text;
-    });
-    EXPECT_EQ(text, "Stream write error");
-    EXPECT_EQ(ReadFile(dir / "rom.vhd"), "previous output");
-    EXPECT_EQ(FileCount(dir.Path()), 2u); // no temporary file left behind
-#endif
-}
 
 TEST(Failures, InputChangesAfterTheExistenceTest)
 {
     test::TTempDir dir;
     std::optional<std::ofstream> writer; // another program writing the input
-    struct TRow {
-        const char* Name;
-        std::function<void(const std::string&)> Change;
-        const char* Text;
-    };
-    const TRow rows[] = {
+    const test::TInputChange rows[] = {
         {"vanishes", [](const std::string& p) { std::filesystem::remove(p); }, "The specified file was not found"},
         {"becomes a folder",
          [](const std::string& p) {
@@ -109,24 +34,16 @@ TEST(Failures, InputChangesAfterTheExistenceTest)
              std::filesystem::create_directory(p);
          },
          nullptr},
-#ifdef _WIN32
-        {"is held open for writing", [&](const std::string& p) { writer.emplace(p, std::ios::app); }, "I/O error 32"},
-#else
-        {"becomes unreadable", [](const std::string& p) { ::chmod(p.c_str(), 0); }, "File access denied"},
-#endif
+        test::SystemInputChange(writer),
     };
-#ifndef _WIN32
-    ::chmod(dir.Path().c_str(), 0777);
-#endif
+    test::OpenToAnyone(dir.Path());
     for (const auto& row : rows) {
         const std::string in = dir / "in.hex";
         std::filesystem::remove_all(in);
         WriteFile(in, ":0100000041BE\n");
-        ::chmod(in.c_str(), 0666);
-        if (::geteuid() == 0 && ::chown(in.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+        if (!test::HandToNobody(in)) ADD_FAILURE() << "chown";
         const std::string text = InChild([&] {
-            // Root reads anything; an unprivileged user is needed to be refused.
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("setuid failed");
+            if (!test::DropRootToNobody()) return std::string("setuid failed");
             detail::TRunTuning tuning;
             tuning.AfterExistenceTest = [&] { row.Change(in); };
             return detail::RunConversion(in, dir / "rom.vhd", TConversionOptions{}, tuning).Text;
@@ -177,291 +94,3 @@ TEST(Failures, InputsThatAreNoHexText)
     }
     EXPECT_EQ(FileCount(dir.Path()), 2u);
 }
-
-#ifndef _WIN32 // POSIX permissions, signals, FIFOs and devices, sparse files
-namespace {
-
-// Runs fn in a child and gives back the signal that ended it, 0 when it
-// returned.
-template <typename F>
-int SignalEndingChild(F fn)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        fn();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-}
-
-bool DropToNobody() { return ::setgid(65534) == 0 && ::setuid(65534) == 0; }
-
-std::string FileKind(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return "missing";
-    if (S_ISLNK(st.st_mode)) return "link";
-    if (S_ISFIFO(st.st_mode)) return "fifo";
-    if (S_ISCHR(st.st_mode)) return "device";
-    return S_ISREG(st.st_mode) ? "file " + ReadFile(path).substr(0, 16) : "other";
-}
-
-} // namespace
-
-// The output is opened for writing as the shell would open it, so the
-// system's checks apply before anything is replaced; a refused run changes
-// nothing at all.
-TEST(Failures, OutputIsRefusedWhereTheShellWouldBeRefused)
-{
-    const bool root = ::geteuid() == 0;
-    test::TTempDir dir;
-    ::chmod(dir.Path().c_str(), 0755);
-    WriteFile(dir / "in.hex", ":0100000041BE\n");
-    ::chmod((dir / "in.hex").c_str(), 0644);
-    const std::string work = dir / "work";
-    const std::string secret = dir / "secret";
-    WriteFile(secret, "secret");
-
-    struct TRow {
-        const char* Name;
-        bool NeedsRoot;
-        bool AsNobody;
-        std::function<void(const std::string&)> Plant;
-        const char* Reason;
-        const char* Watched; // the file the attack aims at, relative to work
-    };
-    const TRow rows[] = {
-        {"own read-only file", false, true,
-         [](const std::string& out) {
-             WriteFile(out, "old");
-             ::chmod(out.c_str(), 0444);
-             if (::geteuid() == 0 && ::chown(out.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
-         },
-         "Permission denied", "rom.vhd"},
-        {"root's file in a folder anyone may write", true, true,
-         [](const std::string& out) {
-             WriteFile(out, "old");
-             ::chmod(out.c_str(), 0644);
-         },
-         "Permission denied", "rom.vhd"},
-        {"FIFO", false, false, [](const std::string& out) { ::mkfifo(out.c_str(), 0666); }, "No such device or address",
-         "rom.vhd"},
-        {"link to a FIFO", false, false,
-         [&](const std::string& out) {
-             ::mkfifo((work + "/fifo").c_str(), 0666);
-             std::filesystem::create_symlink("fifo", out);
-         },
-         "No such device or address", "fifo"},
-        {"link to a character device", true, false,
-         [&](const std::string& out) {
-             if (::mknod((work + "/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) ADD_FAILURE() << "mknod";
-             std::filesystem::create_symlink("null", out);
-         },
-         "Not a regular file", "null"},
-        {"link loop", false, false,
-         [&](const std::string& out) {
-             std::filesystem::create_symlink("loop", out);
-             std::filesystem::create_symlink("rom.vhd", work + "/loop");
-         },
-         "Too many levels of symbolic links", "loop"},
-    };
-    for (const auto& row : rows) {
-        if (row.NeedsRoot && !root) {
-            std::cout << "[ SKIPPED  ] " << row.Name << ": needs root to plant\n";
-            continue;
-        }
-        std::filesystem::remove_all(work);
-        std::filesystem::create_directory(work);
-        ::chmod(work.c_str(), 0777);
-        if (root && row.AsNobody && std::string(row.Name) == "own read-only file" &&
-            ::chown(work.c_str(), 65534, 65534) != 0)
-            ADD_FAILURE() << "chown";
-        const std::string out = work + "/rom.vhd";
-        row.Plant(out);
-        const std::string before = FileKind(work + "/" + row.Watched);
-        const std::string text = InChild([&] {
-            if (row.AsNobody && root && !DropToNobody()) return std::string("setuid failed");
-            return RunConversion(dir / "in.hex", out, 0).Text;
-        });
-        EXPECT_EQ(text, "Cannot create file \"" + out + "\". " + row.Reason) << row.Name;
-        EXPECT_EQ(FileKind(work + "/" + row.Watched), before) << row.Name;
-        EXPECT_EQ(FileCount(work), std::string(row.Name).starts_with("link") ? 2u : 1u) << row.Name;
-    }
-}
-
-// As root, a link that another user planted in a sticky folder such as /tmp
-// must not lead the run to a file of root's: the system's protected links
-// refuse it.
-TEST(Failures, PlantedLinkInAStickyFolder)
-{
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
-    if (ReadFile("/proc/sys/fs/protected_symlinks").substr(0, 1) != "1")
-        GTEST_SKIP() << "fs.protected_symlinks is off here, so the system itself would follow the link";
-    test::TTempDir dir;
-    WriteFile(dir / "in.hex", ":0100000041BE\n");
-    WriteFile(dir / "secret", "secret");
-    const std::string sticky = dir / "sticky";
-    std::filesystem::create_directory(sticky);
-    ::chmod(sticky.c_str(), 01777);
-    const std::string out = sticky + "/rom.vhd";
-    std::filesystem::create_symlink(dir / "secret", out);
-    ASSERT_EQ(::lchown(out.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(RunConversion(dir / "in.hex", out, 0).Text,
-              "Cannot create file \"" + out + "\". Permission denied");
-    EXPECT_EQ(ReadFile(dir / "secret"), "secret");
-    EXPECT_EQ(FileCount(sticky), 1u);
-}
-
-// The new file is a file of its own: no setuid or setgid bits, and a hard
-// link to the old one keeps the old text.
-TEST(Failures, ReplacedFileNeverKeepsSetuidOrSetgid)
-{
-    test::TTempDir dir;
-    WriteFile(dir / "in.hex", ":0100000041BE\n");
-    WriteFile(dir / "rom.vhd", "old");
-    std::filesystem::create_hard_link(dir / "rom.vhd", dir / "hard.vhd");
-    ASSERT_EQ(::chmod((dir / "rom.vhd").c_str(), 06755), 0);
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(::chown((dir / "rom.vhd").c_str(), 65534, 65534), 0);
-    }
-    ASSERT_EQ(RunConversion(dir / "in.hex", dir / "rom.vhd", 0).Outcome, TRunOutcome::Written);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "rom.vhd").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
-    EXPECT_EQ(ReadFile(dir / "hard.vhd"), "old");
-    if (root) {
-        EXPECT_EQ(st.st_uid, 65534u); // the owner stays, as truncating keeps it
-    }
-}
-
-// A run that dies while writing leaves the previous output and nothing else:
-// the unnamed temporary file goes with the process, a named one (where the
-// file system has no unnamed ones) is removed on the signals that can be
-// caught.
-TEST(Failures, InterruptedWriteLeavesNothingBehind)
-{
-    struct TRow {
-        int Signal;
-        bool Named;
-    };
-    const TRow rows[] = {{SIGKILL, false}, {SIGTERM, false}, {SIGXFSZ, false}, {SIGTERM, true},
-                         {SIGINT, true},   {SIGHUP, true},   {SIGXFSZ, true}};
-    for (const auto& row : rows) {
-        test::TTempDir dir;
-        const std::string out = dir / "rom.vhd";
-        WriteFile(out, "previous output");
-        const int ended = SignalEndingChild([&] {
-            UseNamedTemporaryFilesOnly(row.Named);
-            const rlimit noCore{0, 0};
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            if (row.Signal == SIGXFSZ) {
-                const rlimit limit{64 * 1024, 64 * 1024};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            const std::string block(16 * 1024, 'x');
-            WriteFileAtomically(
-                out,
-                [&](const TWriteChunk& write) {
-                    for (int i = 0; i < 64; ++i) {
-                        write(block);
-                        if (i == 2 && row.Signal != SIGXFSZ) ::raise(row.Signal);
-                    }
-                },
-                "Cannot create file", "Stream write error", TDurability::Renamed);
-        });
-        EXPECT_EQ(ended, row.Signal) << strsignal(row.Signal) << (row.Named ? " named" : " unnamed");
-        EXPECT_EQ(ReadFile(out), "previous output");
-        EXPECT_EQ(FileCount(dir.Path()), 1u) << strsignal(row.Signal) << (row.Named ? " named" : " unnamed");
-    }
-}
-
-// The signals held while the unnamed file has a name are held no longer:
-// after a write, and after a rename that fails (the output turned into a
-// folder meanwhile), which also leaves no temporary file.
-TEST(Failures, SignalsAreHeldOnlyWhileTheTemporaryFileHasAName)
-{
-    const auto mask = [] {
-        sigset_t now;
-        sigemptyset(&now);
-        ::pthread_sigmask(SIG_BLOCK, nullptr, &now);
-        std::string held;
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGUSR1}) held += sigismember(&now, sig) ? '1' : '0';
-        return held;
-    };
-    sigset_t usr1;
-    sigemptyset(&usr1);
-    sigaddset(&usr1, SIGUSR1);
-    ::pthread_sigmask(SIG_BLOCK, &usr1, nullptr); // a mask of the caller's own stays as it was
-    test::TTempDir dir;
-    const std::string out = dir / "rom.vhd";
-    WriteFile(out, "previous output");
-    WriteFileAtomically(
-        out, [](const TWriteChunk& write) { write("new"); }, "Cannot create file", "Stream write error",
-        TDurability::Renamed);
-    EXPECT_EQ(ReadFile(out), "new");
-    EXPECT_EQ(mask(), "00001");
-
-    std::string error;
-    try {
-        WriteFileAtomically(
-            out,
-            [&](const TWriteChunk& write) {
-                write("text");
-                std::filesystem::remove(out);
-                std::filesystem::create_directories(out + "/full");
-            },
-            "Cannot create file", "Stream write error", TDurability::Renamed);
-    } catch (const ERomwrightError& e) {
-        error = e.what();
-    }
-    EXPECT_EQ(error.rfind("Cannot create file. ", 0), 0u) << error;
-    EXPECT_EQ(mask(), "00001");
-    EXPECT_EQ(FileCount(dir.Path()), 1u); // the folder, no temporary file
-    ::pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
-}
-
-// The temporary file's name is longer than the output's; an output path that
-// only just fits must still be written.
-TEST(Failures, OutputPathNearPathMax)
-{
-    test::TTempDir dir;
-    WriteFile(dir / "in.hex", ":0100000041BE\n");
-    for (const bool named : {false, true}) {
-        std::string folder = dir.Path().string();
-        const std::string name = named ? "/named.vhd" : "/rom.vhd";
-        while (folder.size() + name.size() < PATH_MAX - 1) {
-            const std::size_t room = PATH_MAX - 1 - folder.size() - name.size() - 1;
-            folder += "/" + std::string(std::min<std::size_t>(room == 0 ? 1 : room, 200), named ? 'n' : 'd');
-        }
-        folder.resize(folder.size() - (folder.size() + name.size() - (PATH_MAX - 1)));
-        ASSERT_EQ(folder.size() + name.size(), static_cast<std::size_t>(PATH_MAX - 1));
-        std::filesystem::create_directories(folder);
-        const std::string out = folder + name;
-        UseNamedTemporaryFilesOnly(named);
-        const TRunResult result = RunConversion(dir / "in.hex", out, 0);
-        UseNamedTemporaryFilesOnly(false);
-        EXPECT_EQ(result.Text, "Done! Max used addr is 0 (dec), memory size is 128 bytes.") << named;
-        EXPECT_EQ(FileCount(folder), 1u);
-    }
-}
-
-// A binary input stops at its first NUL, however big the file: a sparse file
-// of 64 GiB of NUL between two records could not be read to its end here.
-TEST(Failures, HugeSparseInputIsRefusedAtItsFirstNul)
-{
-    test::TTempDir dir;
-    const std::string in = dir / "in.hex";
-    WriteFile(in, ":0100000041BE\n");
-    ASSERT_EQ(::truncate(in.c_str(), std::int64_t{64} << 30), 0);
-    {
-        std::ofstream tail(in, std::ios::binary | std::ios::in | std::ios::ate);
-        tail << ":01000000G1BE\n";
-    }
-    EXPECT_EQ(RunConversion(in, dir / "rom.vhd", 0).Text,
-              "The file \"" + in + "\" is not 8-bit text: it holds NUL bytes");
-    EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd"));
-}
-#endif

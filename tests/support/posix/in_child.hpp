@@ -1,22 +1,16 @@
 #pragma once
 // Runs fn in a child process and gives back the text it returned, so a limit
-// or a lost privilege stays in the child. Windows has no fork: there fn runs
-// in this process.
+// or a lost privilege stays in the child.
 #include <string>
 
-#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
 
 namespace romwright::test {
 
 template <typename F>
 std::string InChild(F fn)
 {
-#ifdef _WIN32
-    return fn();
-#else
     int fds[2];
     if (::pipe(fds) != 0) return "pipe failed";
     const pid_t pid = ::fork();
@@ -38,7 +32,6 @@ std::string InChild(F fn)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return text;
-#endif
 }
 
 } // namespace romwright::test
