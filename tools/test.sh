@@ -32,8 +32,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== portable build (no vector code) and the core's tests"
 cmake -S "$root" -B "$root/build-portable" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DROMWRIGHT_BUILD_GUI=OFF -DROMWRIGHT_PORTABLE=ON >/dev/null
-cmake --build "$root/build-portable" --parallel "$jobs" --target test_hex_line test_line_reader test_rom_image \
-  test_vhdl_layout test_conversion test_build_flow romwright-cli
+cmake --build "$root/build-portable" --parallel "$jobs" --target test_text test_hex_line test_srec test_line_reader \
+  test_rom_image test_writers test_memfile_text test_verilog_text test_conversion test_run_options test_input_formats \
+  romwright-cli
 ctest --test-dir "$root/build-portable" --output-on-failure --parallel "$jobs" -E '_NOT_BUILT'
 
 echo "== Windows: cross-build, then the tests, the command line and the window under Wine"

@@ -167,6 +167,19 @@ TEST_F(InputFormats, AnAddressGivenTwoValuesStopsEveryFormat)
         EXPECT_EQ(run.first.Text, text);
         EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd"));
     }
+    // With a base or extended records the message names the input address too.
+    TConversionOptions based;
+    based.Base = 0x8000;
+    EXPECT_EQ(Run(HexRecord(0x8010, TBytes{1, 2}) + "\n" + HexRecord(0x8011, TBytes{9}) + "\n", based).first.Text,
+              "Address 17 (input address 0x8011) has two values: 2 and 9");
+    based = Input("binary");
+    based.Base = 0x10;
+    based.Load = 0x20;
+    EXPECT_EQ(Run(std::string("ab"), based).first.Text, "Done! Max used addr is 17 (dec), memory size is 128 bytes.");
+    TConversionOptions extended;
+    extended.Extended = true;
+    EXPECT_EQ(Run(HexRecord(0x11, TBytes{2}) + "\n" + HexRecord(0x11, TBytes{9}) + "\n", extended).first.Text,
+              "Address 17 (input address 0x11) has two values: 2 and 9");
     // The same value again is no conflict.
     const auto again = Run(SrecRecord(1, 0x10, TBytes{1, 2}) + "\n" + SrecRecord(2, 0x11, TBytes{2}) + "\n", Input("srec"));
     EXPECT_EQ(again.first.Text, "Done! Max used addr is 17 (dec), memory size is 128 bytes.");

@@ -126,6 +126,79 @@ TEST_F(BuildFlow, StrictReadingNamesTheFirstBadLine)
     EXPECT_EQ(ReadFile(dir / "checked.vhd"), text);
 }
 
+// The end record closes a strict file: what follows it, but for the blank
+// lines and the Ctrl-Z DOS tools leave, is refused, and so is a file without
+// one. The lenient reading keeps taking data after it.
+TEST_F(BuildFlow, StrictReadingKeepsToTheEndRecord)
+{
+    const std::string data = Record(0x10, {1, 2, 3});
+    const std::string end = ":00000001FF";
+    struct TRow {
+        const char* Name;
+        std::string Input;
+        std::string Text;
+    };
+    const TRow rows[] = {
+        {"data after the end", data + "\n" + end + "\n" + data + "\n", "line 3: a record after the end-of-file record"},
+        {"a second end", data + "\n" + end + "\n\n" + end + "\n", "line 4: a second end-of-file record"},
+        {"no end", data + "\n" + data + "\n", "line 2: no end-of-file record"},
+        {"an empty file", "", "line 0: no end-of-file record"},
+        {"an end with an address", data + "\n:00001001EF\n", "line 2: record type 01 with address 0010, not 0000"},
+        {"a segment record with an address", ":020010021000DC\n" + data + "\n" + end,
+         "line 1: record type 02 with address 0010, not 0000"},
+        {"a DOS tail", data + "\r\n" + end + "\r\n\r\n \t\r\n\x1A", "Done! Max used addr is 18 (dec), memory size is 128 bytes."},
+    };
+    TConversionOptions strict;
+    strict.Strict = true;
+    for (const TRow& row : rows) EXPECT_EQ(Run(row.Input, strict).Text, row.Text) << row.Name;
+    EXPECT_EQ(Run(data + "\n" + end + "\n" + Record(0x40, {9}) + "\n", {}).Text,
+              "Done! Max used addr is 64 (dec), memory size is 128 bytes.");
+}
+
+// Addresses as the Intel HEX format defines them: a record that runs past
+// its segment's end goes on at the segment's start; linear addresses wrap at
+// 4 GiB; an extended address record of another length than two bytes is
+// refused, naming its line.
+TEST_F(BuildFlow, ExtendedAddressesWrapAsTheFormatDefines)
+{
+    std::vector<unsigned char> sixteen(16);
+    for (std::size_t k = 0; k < 16; ++k) sixteen[k] = static_cast<unsigned char>(k + 1);
+    const std::string across = Record(0xFFF8, sixteen);
+    TConversionOptions options;
+    options.Extended = true;
+
+    // Segment 0xFFFF starts at 0xFFFF0: the last eight bytes go there.
+    options.Base = 0xFFFF0;
+    options.AutoSize = true;
+    ASSERT_EQ(Run(":02000002FFFFFE\n" + across + "\n", options).Outcome, TRunOutcome::Written);
+    const std::string text = ReadFile(dir / "rom.vhd");
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(Branch(text, 0xFFF8 + k), k + 1) << k;
+        EXPECT_EQ(Branch(text, k), k + 9) << k;
+    }
+    EXPECT_EQ(Branch(text, 0x10000), -1);
+    // Where the segment's start lies below the base, that is the error.
+    options.Base = 0x108000;
+    EXPECT_EQ(Run(":02000002FFFFFE\n" + across + "\n", options).Text,
+              "Address 1048560 (0xFFFF0) is below the base address 1081344 (0x108000)");
+
+    // Linear addresses past 0xFFFFFFFF start again at 0.
+    options.Base = 0xFFFFFFF8;
+    EXPECT_EQ(Run(":02000004FFFFFC\n" + across + "\n", options).Text,
+              "Address 0 (0x0) is below the base address 4294967288 (0xFFFFFFF8)");
+
+    // Extended address records of the wrong length, with and without --strict.
+    options.Base = 0;
+    for (const bool strict : {false, true}) {
+        options.Strict = strict;
+        EXPECT_EQ(Run(":0100000400FB\n" + across + "\n:00000001FF\n", options).Text,
+                  "line 1: record type 04 needs 2 data bytes, not 1");
+        EXPECT_EQ(Run(":00000004FC\n:00000001FF\n", options).Text, "line 1: record type 04 needs 2 data bytes, not 0");
+        EXPECT_EQ(Run(":03000002001000EB\n:00000001FF\n", options).Text,
+                  "line 1: record type 02 needs 2 data bytes, not 3");
+    }
+}
+
 TEST_F(BuildFlow, BaseAndExtendedRecordsPlaceTheData)
 {
     TConversionOptions options;

@@ -73,6 +73,10 @@ TEST(VhdlLayout, EntityNames)
         EXPECT_FALSE(isValid(invalid)) << invalid;
         EXPECT_FALSE(isValidSync(invalid)) << invalid;
     }
+    // Up to 1021 characters: the architecture's name adds two, and tools stop at 1023.
+    EXPECT_TRUE(isValid(std::string(1021, 'a')));
+    EXPECT_FALSE(isValid(std::string(1022, 'a')));
+    EXPECT_FALSE(isValidSync(std::string(1022, 'a')));
     // The names the sync form itself uses are taken there only.
     for (const char* used : {"numeric_std", "Unsigned", "signed", "to_integer", "rising_edge", "RomContent",
                              "romcontenttype"}) {
@@ -180,7 +184,7 @@ TEST(TextSize, SyncDepthBeyondTheImageIsFill)
     // Storage a run reuses may hold anything, before and after the image.
     std::vector<unsigned char> storage(TRomImage::StorageBytes(128) + 256, 0xFF);
     TRomImage image(128, std::span<unsigned char>(storage.data(), TRomImage::StorageBytes(128)),
-                    detail::StopOnTwoValues);
+                    detail::StopOnTwoValues, nullptr);
     const unsigned char bytes[] = {0x12, 0x34};
     image.Put(126, bytes, 2);
     const std::string sync = WriterText("vhdl", "sync", image, {"rom", 8, 0x5A});

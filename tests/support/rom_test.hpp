@@ -21,7 +21,7 @@ public:
     explicit TTestImage(int capacity)
         : storage_(std::make_unique<unsigned char[]>(TRomImage::StorageBytes(capacity))),
           image_(capacity, std::span<unsigned char>(storage_.get(), TRomImage::StorageBytes(capacity)),
-                 detail::StopOnTwoValues)
+                 detail::StopOnTwoValues, nullptr)
     {
     }
     TRomImage& operator*() { return image_; }

@@ -19,9 +19,10 @@ std::size_t TRomImage::StorageBytes(int capacity)
     return BitmapBytes(n) + std::max<std::size_t>(n, 4);
 }
 
-TRomImage::TRomImage(int capacity, std::span<unsigned char> storage, TOnTwoValues onTwoValues)
+TRomImage::TRomImage(int capacity, std::span<unsigned char> storage, TOnTwoValues onTwoValues,
+                     const void* context)
     : capacity_(Clamped(capacity)), set_(storage.data()), bytes_(storage.data() + BitmapBytes(capacity_)),
-      onTwoValues_(onTwoValues)
+      onTwoValues_(onTwoValues), context_(context)
 {
     if (storage.size() < StorageBytes(capacity)) throw std::invalid_argument("TRomImage: storage too small");
     std::memset(set_, 0, BitmapBytes(capacity_) + 4);
@@ -29,7 +30,7 @@ TRomImage::TRomImage(int capacity, std::span<unsigned char> storage, TOnTwoValue
 
 void TRomImage::TwoValues(std::size_t addr, unsigned had, unsigned given) const
 {
-    onTwoValues_(static_cast<std::int64_t>(addr), had, given);
+    onTwoValues_(context_, static_cast<std::int64_t>(addr), had, given);
     throw std::logic_error("TRomImage: the rule for two values returned");
 }
 

@@ -13,7 +13,8 @@ namespace romwright {
 
 // What an address given a second, different value does: it must throw (the
 // run names its rule where it decides it). The values put before stay.
-using TOnTwoValues = void (*)(std::int64_t addr, unsigned had, unsigned given);
+// context is what the image was given with it.
+using TOnTwoValues = void (*)(const void* context, std::int64_t addr, unsigned had, unsigned given);
 
 class TRomImage {
 public:
@@ -23,7 +24,8 @@ public:
     // StorageBytes(capacity) bytes that the caller keeps for the image's
     // life: a run places it beside its other buffers so that together they
     // touch as few pages as they can.
-    TRomImage(int capacity, std::span<unsigned char> storage, TOnTwoValues onTwoValues);
+    TRomImage(int capacity, std::span<unsigned char> storage, TOnTwoValues onTwoValues,
+              const void* context = nullptr);
     static std::size_t StorageBytes(int capacity);
     TRomImage(const TRomImage&) = delete;
     TRomImage& operator=(const TRomImage&) = delete;
@@ -153,6 +155,7 @@ private:
     std::vector<TRun> runs_;
     std::int64_t maxAddr_ = 0;
     TOnTwoValues onTwoValues_;
+    const void* context_;
 };
 
 } // namespace romwright

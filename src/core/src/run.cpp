@@ -117,9 +117,15 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 
 // One address given two different values stops the run: a case statement
 // takes every choice once, and a ROM has one value an address.
-void detail::StopOnTwoValues(std::int64_t addr, unsigned had, unsigned given)
+void detail::StopOnTwoValues(const void* context, std::int64_t addr, unsigned had, unsigned given)
 {
-    throw ERomwrightError("Address " + std::to_string(addr) + " has two values: " + std::to_string(had) + " and " +
+    // With a base or extended records the input address is another number,
+    // and the one the user can look up.
+    const auto* const options = static_cast<const TConversionOptions*>(context);
+    std::string where = std::to_string(addr);
+    if (options && (options->Base != 0 || options->Extended))
+        where += " (input address 0x" + HexText((static_cast<std::uint64_t>(addr) + options->Base) & 0xFFFFFFFF) + ")";
+    throw ERomwrightError("Address " + where + " has two values: " + std::to_string(had) + " and " +
                           std::to_string(given));
 }
 
@@ -160,7 +166,7 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
                 : static_cast<std::uint32_t>(MemorySizeFromIndex(options.MemorySizeIndex).MemorySizeBytes);
         const std::uint32_t capacity = options.AutoSize ? LargestMemoryBytes : chosen;
         const TRunBuffer buffer(tuning.ReadBlock, static_cast<int>(capacity), input.Size());
-        TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), detail::StopOnTwoValues);
+        TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), detail::StopOnTwoValues, &options);
         reader->Read([&input](char* block, std::size_t size) { return input.Read(block, size); },
                      buffer.ReadBlock(), inputPath, image,
                      TReadOptions{options.Base, options.Extended, options.Strict, options.Load});

@@ -82,7 +82,9 @@ void AppendVhdlEnd(std::string& text, std::string_view entityName)
 
 bool IsValidVhdlEntityName(std::string_view name, std::initializer_list<std::string_view> alsoUsed)
 {
-    if (name.empty()) return false;
+    // VHDL tools take identifiers of up to 1023 characters, and the
+    // architecture adds "_0" to the entity's name.
+    if (name.empty() || name.size() > 1021) return false;
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     if (!isLetter(name.front()) || name.back() == '_') return false;
