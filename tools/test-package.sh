@@ -34,7 +34,9 @@ appstreamcli validate --no-net "$unpacked/usr/share/metainfo/io.github.romwright
 if missing="$(ldd "$unpacked/usr/bin/romwright" | grep 'not found')"; then fail "romwright: $missing"; fi
 
 cli="$unpacked/usr/bin/romwright-cli"
-[ "$("$cli" --version)" = "romwright-cli $version" ] || fail "--version says '$("$cli" --version)'"
+[ "$("$cli" --version | head -n 1)" = "romwright-cli $version" ] || fail "--version says '$("$cli" --version)'"
+"$cli" --version | grep -q '^Copyright (C) .* The Romwright developers' || fail "--version names no copyright"
+grep -q '^License: Expat' "$unpacked/usr/share/doc/romwright/copyright" || fail "no machine-readable copyright file"
 
 # The same conversion as the built program, byte for byte.
 work="$unpacked/work"

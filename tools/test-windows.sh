@@ -56,6 +56,9 @@ for program in "${programs[@]}"; do
     exit 1
   fi
   echo "$program: $(echo $imports)"
+  # Its version resource names the licence's holder (UTF-16 strings).
+  strings -el "$exe" | grep -q '^Copyright (C) 2026 The Romwright developers. MIT License.$' \
+    || { echo "$program has no LegalCopyright in its version resource" >&2; exit 1; }
 done
 
 linux_cli="${1:-}"

@@ -299,7 +299,11 @@ int RunCli(const TCliOptions& options)
         WriteConsoleText(stdout, Usage());
         return 0;
     case TCliOptions::TAction::Version:
-        WriteConsoleText(stdout, "romwright-cli " ROMWRIGHT_VERSION "\n");
+        WriteConsoleText(stdout, "romwright-cli " ROMWRIGHT_VERSION "\n"
+                                 "Copyright (C) 2026 The Romwright developers.\n"
+                                 "License MIT: <https://opensource.org/license/mit>.\n"
+                                 "This is free software: you are free to change and redistribute it.\n"
+                                 "There is NO WARRANTY, to the extent permitted by law.\n");
         return 0;
     case TCliOptions::TAction::UsageError:
         WriteConsoleText(stderr, "romwright-cli: " + options.Error + "\n" + Usage());

@@ -115,6 +115,7 @@ TEST_F(Cli, UsageHelpAndVersion)
     const TCliRun version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out.rfind("romwright-cli ", 0), 0u);
+    EXPECT_NE(version.Out.find("\nCopyright (C) 2026 The Romwright developers.\nLicense MIT"), std::string::npos);
 
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"a.hex"}, {"a.hex", "b.vhd", "c"}, {"--size", "0", "a.hex", "b.vhd"},
