@@ -149,6 +149,17 @@ TEST_F(Settings, UneditedValuesSaveByteForByte)
     view.HexText = shown;
     logic.Run([&] { logic.FormClose(); });
     EXPECT_EQ(ReadFile(ini), file);
+
+    // Stored forms this program would not write: an escape that is none and
+    // no closing quote, quotes around a plain path, blanks after the value.
+    const std::string odd = "[Layout]\r\nHexFileName=@\"/tmp/x\\q\\\r\nVHDLFileName=\"/tmp/rom.vhd\"  \r\nMemorySize=2\r\n";
+    WriteFile(ini, odd);
+    TTestView plain;
+    TFormLogic again(plain, ini);
+    again.Run([&] { again.FormCreate(); });
+    ASSERT_EQ(plain.HexText, "@\"/tmp/x\\q\\");
+    again.Run([&] { again.FormClose(); });
+    EXPECT_EQ(ReadFile(ini), odd);
 }
 
 TEST_F(Settings, UnwritableSettingsReported)

@@ -278,8 +278,12 @@ std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view s
     const std::string eol = LineEndOf(content);
     std::string added;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (found[i])
-            edits.push_back({found[i]->valueBegin, found[i]->end, EncodeValue(keys[i].second)});
+        if (found[i]) {
+            // A stored value that already reads back as this one stays as it
+            // stands, even in a form this code would not write.
+            if (DecodeValue(found[i]->rawValue) != keys[i].second)
+                edits.push_back({found[i]->valueBegin, found[i]->end, EncodeValue(keys[i].second)});
+        }
         else
             added += std::string(keys[i].first) + "=" + EncodeValue(keys[i].second) + eol;
     }

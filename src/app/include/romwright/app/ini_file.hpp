@@ -21,7 +21,8 @@
 // So no value can add a line, a key or a section to the file.
 //
 // Writing replaces the stored value in place (the key's spelling and the blanks
-// before the value stay), or adds "key=value" after the last line of the
+// before the value stay; a stored value that already reads back as the one
+// written is left byte for byte, malformed or not), or adds "key=value" after the last line of the
 // section that is neither blank nor a comment, or adds the section at the end
 // of the text, after a blank line. New lines take the text's first line end
 // (LF when it has none). Everything else is kept byte for byte.
