@@ -295,7 +295,7 @@ TEST_F(Conversion, OutputNamingTheInputLeavesTheInputAlone)
     for (const std::string& out : {dir / "rom.vhd", dir / "link.vhd", dir / "hard.vhd", dir / "./rom.vhd"}) {
         const TRunResult result = RunConversion(dir / "rom.vhd", out, 0);
         EXPECT_EQ(result.Outcome, TRunOutcome::Error) << out;
-        EXPECT_EQ(result.Text, "The output file \"" + out + "\" is the input file. Choose another output file name");
+        EXPECT_EQ(result.Text, "The output file \"" + out + "\" is the input file. Choose another output file name.");
         EXPECT_EQ(ReadFile(dir / "rom.vhd"), hex);
     }
 }

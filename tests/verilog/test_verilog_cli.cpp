@@ -105,7 +105,7 @@ TEST_F(VerilogCli, RefusedNamesAndPaths)
          "Module name \"MemData\" is not a valid Verilog identifier. Choose another entity name."},
         // The memory file would be the output itself.
         {{"--style", "sync", "--entity", "rom"}, "rom.mem",
-         "The memory file \"" + dir / "rom.mem" + "\" would be the output file. Choose another output file name"},
+         "The memory file \"" + dir / "rom.mem" + "\" would be the output file. Choose another output file name."},
     };
     for (const TRow& row : rows) {
         std::vector<std::string> args = {"--format", "verilog"};

@@ -24,7 +24,7 @@ inline std::string BadEntityNameText(const std::string& entityName, const char* 
 
 inline std::string OutputIsInputText(const std::string& outputPath)
 {
-    return "The output file " + QuotedText(outputPath) + " is the input file. Choose another output file name";
+    return "The output file " + QuotedText(outputPath) + " is the input file. Choose another output file name.";
 }
 
 inline std::string TooSmallText(std::uint64_t memorySizeBytes, std::int64_t maxAddr)
@@ -42,7 +42,7 @@ inline std::string DoneText(std::int64_t maxAddr, std::uint64_t memorySizeBytes)
 // A writer's second file would be written over its output.
 inline std::string TwinIsOutputText(const std::string& twinPath)
 {
-    return "The memory file " + QuotedText(twinPath) + " would be the output file. Choose another output file name";
+    return "The memory file " + QuotedText(twinPath) + " would be the output file. Choose another output file name.";
 }
 
 // Added to DoneText when a second file was written beside the output.
