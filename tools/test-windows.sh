@@ -59,6 +59,8 @@ for program in "${programs[@]}"; do
   # Its version resource names the licence's holder (UTF-16 strings).
   strings -el "$exe" | grep -q '^Copyright (C) 2026 The Romwright developers. MIT License.$' \
     || { echo "$program has no LegalCopyright in its version resource" >&2; exit 1; }
+  # Its manifest lets it take paths past MAX_PATH.
+  grep -aq '<longPathAware[^>]*>true</longPathAware>' "$exe" || { echo "$program is not long-path aware" >&2; exit 1; }
 done
 
 linux_cli="${1:-}"
