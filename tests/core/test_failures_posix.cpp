@@ -123,6 +123,21 @@ TEST(Failures, DiskFullWhileWriting)
     EXPECT_EQ(FileCount(dir.Path()), 2u); // no temporary file left behind
 }
 
+// Messages in the system's own words where no text of ours fits, and the
+// empty output path named as what it is.
+TEST(Failures, MessagesSayWhatIsWrong)
+{
+    test::TTempDir dir;
+    WriteFile(dir / "in.hex", ":0100000041BE\n");
+    // A file the system cannot read: its error's own text, not its number.
+    EXPECT_EQ(RunConversion("/proc/self/mem", dir / "rom.vhd", 0).Text, "Input/output error");
+    TConversionOptions named;
+    named.EntityName = "rom";
+    EXPECT_EQ(RunConversion(dir / "in.hex", "", named).Text, "No output file was named. Choose an output file name.");
+    EXPECT_EQ(SystemErrorText(EISDIR), "Is a directory");
+    EXPECT_EQ(SystemErrorText(EACCES), "File access denied");
+}
+
 // The output is opened for writing as the shell would open it, so the
 // system's checks apply before anything is replaced; a refused run changes
 // nothing at all.

@@ -150,6 +150,7 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
                 BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name", writer->Unit,
                                   writer->Language)};
 
+    if (outputPath.empty()) return {TRunOutcome::Error, NoOutputText};
     if (SameFile(inputPath, outputPath)) return {TRunOutcome::Error, OutputIsInputText(outputPath)};
     const TWriterEntry* const twin = writer->TwinFormat ? FindWriter(writer->TwinFormat, "") : nullptr;
     const std::string twinPath = twin ? WithoutExtension(outputPath) + writer->TwinSuffix : std::string();

@@ -322,7 +322,8 @@ std::string SystemErrorText(int code)
     case ENOENT:
         return "The specified file was not found";
     default:
-        return "I/O error " + std::to_string(code);
+        // The system's own words say more than a number.
+        return std::strerror(code);
     }
 }
 

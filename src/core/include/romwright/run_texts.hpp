@@ -39,6 +39,8 @@ inline std::string DoneText(std::int64_t maxAddr, std::uint64_t memorySizeBytes)
            std::to_string(memorySizeBytes) + " bytes.";
 }
 
+inline constexpr char NoOutputText[] = "No output file was named. Choose an output file name.";
+
 // A writer's second file would be written over its output.
 inline std::string TwinIsOutputText(const std::string& twinPath)
 {

@@ -14,7 +14,8 @@
 namespace romwright {
 
 // "File access denied", "Too many open files", "The specified file was not
-// found", or "I/O error <code>".
+// found", or the system's own text for any other code (on Windows "I/O error
+// <code>").
 std::string SystemErrorText(int code);
 
 // Something exists at path and it is not a directory.
