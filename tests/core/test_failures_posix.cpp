@@ -9,8 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/sysmacros.h>
@@ -157,7 +160,7 @@ TEST(Failures, OutputIsRefusedWhereTheShellWouldBeRefused)
         bool NeedsRoot;
         bool AsNobody;
         std::function<void(const std::string&)> Plant;
-        const char* Reason;
+        std::string Reason;
         const char* Watched; // the file the attack aims at, relative to work
     };
     const TRow rows[] = {
@@ -174,6 +177,15 @@ TEST(Failures, OutputIsRefusedWhereTheShellWouldBeRefused)
              ::chmod(out.c_str(), 0644);
          },
          "Permission denied", "rom.vhd"},
+        // The shell's "> rom.vhd" succeeds here: the reason names the folder.
+        {"writable file in a folder that may not be written", false, true,
+         [&](const std::string& out) {
+             WriteFile(out, "old");
+             ::chmod(out.c_str(), 0666);
+             if (::geteuid() == 0 && ::chown(out.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+             ::chmod(work.c_str(), 0555);
+         },
+         "Its folder \"" + work + "\" must be writable: the file is replaced through it", "rom.vhd"},
         {"FIFO", false, false, [](const std::string& out) { ::mkfifo(out.c_str(), 0666); }, "No such device or address",
          "rom.vhd"},
         {"link to a FIFO", false, false,
@@ -200,6 +212,7 @@ TEST(Failures, OutputIsRefusedWhereTheShellWouldBeRefused)
             std::cout << "[ SKIPPED  ] " << row.Name << ": needs root to plant\n";
             continue;
         }
+        ::chmod(work.c_str(), 0777);
         std::filesystem::remove_all(work);
         std::filesystem::create_directory(work);
         ::chmod(work.c_str(), 0777);
@@ -391,4 +404,38 @@ TEST(Failures, HugeSparseInputIsRefusedAtItsFirstNul)
     EXPECT_EQ(RunConversion(in, dir / "rom.vhd", 0).Text,
               "The file \"" + in + "\" is not 8-bit text: it holds NUL bytes");
     EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd"));
+}
+
+// Runs that write one output side by side: each replaces the whole file, so
+// a run that finds the path renamed under it looks again rather than fail.
+TEST(Failures, WritersOfOneOutputSideBySideAllSucceed)
+{
+    test::TTempDir dir;
+    WriteFile(dir / "a.hex", ":0400000001020304F2\n:00000001FF\n");
+    WriteFile(dir / "b.hex", ":04001000A1A2A3A462\n:00000001FF\n");
+    const std::string out = dir / "rom.vhd";
+    ASSERT_EQ(RunConversion(dir / "a.hex", out, 0).Outcome, TRunOutcome::Written);
+    const std::string a = ReadFile(out);
+    ASSERT_EQ(RunConversion(dir / "b.hex", out, 0).Outcome, TRunOutcome::Written);
+    const std::string b = ReadFile(out);
+    ASSERT_NE(a, b);
+
+    std::mutex lock;
+    std::vector<std::string> failures;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 8; ++w)
+        writers.emplace_back([&, w] {
+            for (int run = 0; run < 125; ++run) {
+                const TRunResult result = RunConversion(dir / ((w + run) % 2 ? "a.hex" : "b.hex"), out, 0);
+                if (result.Outcome != TRunOutcome::Written) {
+                    const std::lock_guard<std::mutex> held(lock);
+                    failures.push_back(result.Text);
+                }
+            }
+        });
+    for (auto& writer : writers) writer.join();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of 1000 failed, first: " << failures.front();
+    const std::string last = ReadFile(out);
+    EXPECT_TRUE(last == a || last == b);
+    EXPECT_EQ(FileCount(dir.Path()), 3u); // the inputs and the output
 }

@@ -6,6 +6,11 @@
 
 namespace romwright {
 
+std::string FolderNotWritableReason(const std::string& folder)
+{
+    return "Its folder \"" + folder + "\" must be writable: the file is replaced through it";
+}
+
 bool ReadWholeFile(const std::string& path, std::string& content)
 {
     try {

@@ -147,6 +147,7 @@ struct TTarget {
     TFd File;             // open for writing, -1 when no file exists yet
     struct stat Stat {};  // of File
     TFd Folder;           // O_PATH descriptor of the file's folder
+    std::string FolderPath;
     std::string Name;     // the file's name in Folder
     bool Created = false; // File was made by this run (a link to nothing)
 };
@@ -179,6 +180,7 @@ bool PlaceAt(TTarget& target, const std::string& candidate)
         !SameInode(st, target.Stat))
         return false;
     target.Folder = std::move(folder);
+    target.FolderPath = DirectoryOf(candidate);
     target.Name = name;
     return true;
 }
@@ -188,7 +190,9 @@ bool PlaceAt(TTarget& target, const std::string& candidate)
     throw ERomwrightError(createText + ". " + reason);
 }
 
-TTarget OpenTarget(const std::string& path, const std::string& createText)
+// The output opened once; nothing when another writer renamed a new file over
+// the path between the open and the look at its folder.
+std::optional<TTarget> TryOpenTarget(const std::string& path, const std::string& createText)
 {
     // As the shell opens a file it is about to truncate, less the truncation;
     // non-blocking so that a FIFO cannot hang the run.
@@ -200,7 +204,7 @@ TTarget OpenTarget(const std::string& path, const std::string& createText)
         struct stat link {};
         if (err != ENOENT) Refuse(createText, ReasonText(err));
         if (::lstat(path.c_str(), &link) == 0) {
-            if (!S_ISLNK(link.st_mode)) Refuse(createText, ReasonText(ENOENT));
+            if (!S_ISLNK(link.st_mode)) return std::nullopt; // made meanwhile
             // A link to a file not made yet: the shell would make it there.
             target.File = TFd(::open(path.c_str(), Flags | O_CREAT, 0666));
             if (target.File.Get() < 0) Refuse(createText, ReasonText(errno));
@@ -209,7 +213,8 @@ TTarget OpenTarget(const std::string& path, const std::string& createText)
             if (errno != ENOENT) Refuse(createText, ReasonText(errno));
             target.Name = NameOf(path);
             if (target.Name.empty()) Refuse(createText, ReasonText(EISDIR));
-            target.Folder = TFd(::open(DirectoryOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            target.FolderPath = DirectoryOf(path);
+            target.Folder = TFd(::open(target.FolderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (target.Folder.Get() < 0) Refuse(createText, ReasonText(errno));
             return target;
         }
@@ -228,7 +233,25 @@ TTarget OpenTarget(const std::string& path, const std::string& createText)
     struct stat now {};
     const std::string made = FollowLinks(path);
     if (target.Created && ::lstat(made.c_str(), &now) == 0 && SameInode(now, target.Stat)) ::unlink(made.c_str());
+    return std::nullopt;
+}
+
+TTarget OpenTarget(const std::string& path, const std::string& createText)
+{
+    // Writers of one output replace whole files, so whichever file the path
+    // names once it stands still is as good as the first: look again.
+    for (int attempt = 0; attempt < 1000; ++attempt)
+        if (auto target = TryOpenTarget(path, createText)) return std::move(*target);
     Refuse(createText, ReasonText(EAGAIN));
+}
+
+// A file that may be written in a folder that may not: the shell's "> file"
+// would succeed, so the reason names the folder.
+[[noreturn]] void RefuseTemp(const TTarget& target, const std::string& createText, int err)
+{
+    if ((err == EACCES || err == EPERM) && target.File.Get() >= 0)
+        Refuse(createText, FolderNotWritableReason(target.FolderPath));
+    Refuse(createText, ReasonText(err));
 }
 
 // The file the text is written to before it takes the output's place:
@@ -241,7 +264,7 @@ public:
         if (!NamedOnly) {
             fd_ = TFd(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
             if (fd_.Get() >= 0) return;
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Refuse(createText, ReasonText(errno));
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) RefuseTemp(target, createText, errno);
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
             name_ = TempNameCandidate();
@@ -252,7 +275,7 @@ public:
             }
             if (errno != EEXIST) break;
         }
-        Refuse(createText, ReasonText(errno));
+        RefuseTemp(target, createText, errno);
     }
     ~TTempFile()
     {

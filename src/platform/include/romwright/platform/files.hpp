@@ -18,6 +18,10 @@ namespace romwright {
 // <code>").
 std::string SystemErrorText(int code);
 
+// Why an output that may be written is still refused when its folder may
+// not: it is replaced through that folder.
+std::string FolderNotWritableReason(const std::string& folder);
+
 // Something exists at path and it is not a directory.
 bool FileExists(const std::string& path);
 
