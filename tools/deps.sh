@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   ghdl srecord hyperfine
-  iverilog verilator yosys
+  iverilog verilator yosys gcc-riscv64-unknown-elf
   xvfb xauth fonts-dejavu-core fonts-wine
   clang-14 libclang-rt-14-dev
   time

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# A 32-bit RISC-V firmware as an FPGA designer brings one: built by the cross
+# toolchain and linked at 0x80000000, turned by objcopy into S-records, Intel
+# HEX and binary, each made into the same 64 KiB Verilog ROM of 32-bit words.
+# Icarus reads every word back against objcopy's binary; Yosys maps the ROM
+# to iCE40 block RAM.
+#   riscv-firmware.sh ROMWRIGHT_CLI    (exit 77: a tool is missing)
+set -euo pipefail
+cli="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+for tool in riscv64-unknown-elf-gcc riscv64-unknown-elf-objcopy iverilog vvp yosys; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool not found (apt-get install gcc-riscv64-unknown-elf iverilog yosys)"
+    [ "${ROMWRIGHT_REQUIRE_TOOLS:-}" = 1 ] && exit 1
+    exit 77
+  fi
+done
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "firmware: $*" >&2; exit 1; }
+
+riscv64-unknown-elf-gcc -march=rv32im -mabi=ilp32 -Os -nostdlib -nostartfiles -ffreestanding \
+  -Wl,--no-warn-rwx-segments -T "$here/firmware/firmware.ld" -o fw.elf "$here/firmware/firmware.c"
+riscv64-unknown-elf-objcopy -O srec fw.elf fw.srec
+riscv64-unknown-elf-objcopy -O ihex fw.elf fw.hex
+riscv64-unknown-elf-objcopy -O binary fw.elf fw.bin
+
+shape=(--size 64k --width 32 --format verilog --style sync --entity fwrom)
+mkdir hex srec bin
+"$cli" --input ihex --extended --base 0x80000000 "${shape[@]}" fw.hex hex/fwrom.v >/dev/null
+"$cli" --input srec --base 0x80000000 "${shape[@]}" fw.srec srec/fwrom.v >/dev/null
+"$cli" --input binary --load 0x80000000 --base 0x80000000 "${shape[@]}" fw.bin bin/fwrom.v >/dev/null
+for input in srec bin; do
+  for file in fwrom.v fwrom.mem; do
+    cmp -s "hex/$file" "$input/$file" || fail "$input/$file differs from the HEX input's"
+  done
+done
+
+# The words as the CPU fetches them: little-endian 32-bit words of the
+# binary, zero past its end.
+{ cat fw.bin; head -c 65536 /dev/zero; } | head -c 65536 | od -An -v -tx4 -w4 | tr -d ' ' >expected.mem
+[ "$(wc -l <expected.mem)" -eq 16384 ] || fail "expected.mem has $(wc -l <expected.mem) words"
+
+cat >tb.v <<'TB'
+module tb;
+    reg Clk = 0;
+    reg [15:0] Addr = 0;
+    reg ReadEnable = 1;
+    wire [31:0] DataOut;
+    reg [31:0] expected [0:16383];
+    integer k, bad = 0;
+    fwrom rom (.Clk(Clk), .Addr(Addr), .ReadEnable(ReadEnable), .DataOut(DataOut));
+    initial begin
+        $readmemh("expected.mem", expected);
+        for (k = 0; k < 16384; k = k + 1) begin
+            Addr = k;
+            #1 Clk = 1;
+            #1 Clk = 0;
+            if (DataOut !== expected[k]) begin
+                if (bad < 5) $display("word %0d: %h, expected %h", k, DataOut, expected[k]);
+                bad = bad + 1;
+            end
+        end
+        $display("%0d bad words", bad);
+        $finish;
+    end
+endmodule
+TB
+cp hex/fwrom.mem .
+iverilog -g2001 -o tb.vvp tb.v hex/fwrom.v
+vvp -n tb.vvp >sim.log
+grep -qx '0 bad words' sim.log || fail "simulation: $(cat sim.log)"
+
+yosys -q -l synth.log -p "read_verilog hex/fwrom.v; synth_ice40 -top fwrom; stat" >/dev/null
+cells="$(sed -n 's/^ *SB_RAM40_4K *\([0-9]*\)$/\1/p' synth.log | tail -n 1)"
+[ "$cells" = 128 ] || fail "synth_ice40 used ${cells:-no} SB_RAM40_4K cells: $(tail -n 30 synth.log)"
+echo "firmware: $(stat -c %s fw.bin) bytes of code and data, one ROM from three inputs, 16384 words read back, 128 SB_RAM40_4K"
