@@ -6,6 +6,12 @@
 
 namespace romwright {
 
+std::string FolderNotWritableText(const std::string& folder)
+{
+    return "Cannot write to folder \"" + folder +
+           "\": the output file is replaced through its folder, which must be writable.";
+}
+
 bool ReadWholeFile(const std::string& path, std::string& content)
 {
     try {

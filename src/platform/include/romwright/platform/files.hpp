@@ -14,9 +14,12 @@
 namespace romwright {
 
 // "File access denied", "Too many open files", "The specified file was not
-// found", or the system's own text for any other code (on Windows "I/O error
-// <code>").
+// found", or the system's own text for any other code.
 std::string SystemErrorText(int code);
+
+// The refusal of an output whose folder takes no new files although the file
+// itself could be written.
+std::string FolderNotWritableText(const std::string& folder);
 
 // Something exists at path and it is not a directory.
 bool FileExists(const std::string& path);
@@ -119,6 +122,13 @@ enum class TDurability { Renamed, Synced };
 // produce hands the bytes to the chunk writer it is given.
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability);
+
+// Throws what replacing the existing file at path would be refused for
+// (createText + ". " + the reason, or the folder's text), before any byte
+// is compared: the rights, not the content, decide whether a run succeeds.
+// Nothing is changed, and nothing is checked when no file is there, as the
+// write then makes its own checks.
+void CheckReplaceable(const std::string& path, const std::string& createText);
 
 // Maps the pages wholly inside the size bytes at start ahead of their first
 // use, in one call: faulting them in one by one costs several times more.
