@@ -314,34 +314,56 @@ std::wstring NtPath(const std::wstring& path)
     return L"\\??\\" + full;
 }
 
-// Gives the open file the name target, replacing what is there. With POSIX
-// semantics (Windows 10 1809 and later) a file others hold open, sharing its
-// deletion as a run reading it does, is replaced at once; elsewhere the
-// plain rename, which waits for them to close it.
-bool RenameByHandle(HANDLE handle, const std::wstring& target)
-{
-    const std::wstring name = NtPath(target);
-    if (name.empty()) return false;
-    const auto bytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t));
-    auto* const info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->RootDirectory = nullptr;
-    info->FileNameLength = bytes;
-    std::memcpy(info->FileName, name.data(), bytes);
-    // FileRenameInfoEx and its flags (replace, POSIX semantics), which the
-    // headers show only to builds for Windows 10 alone; the flags take the
-    // place of ReplaceIfExists.
-    constexpr auto RenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
-    const DWORD flags = 0x1 | 0x2;
-    std::memcpy(buffer.data(), &flags, sizeof flags);
-    const auto size = static_cast<DWORD>(buffer.size());
-    if (::SetFileInformationByHandle(handle, RenameInfoEx, info, size)) return true;
-    const DWORD err = ::GetLastError();
-    if (err != ERROR_INVALID_PARAMETER && err != ERROR_NOT_SUPPORTED && err != ERROR_INVALID_FUNCTION) return false;
-    std::memset(buffer.data(), 0, sizeof flags);
-    info->ReplaceIfExists = TRUE;
-    return ::SetFileInformationByHandle(handle, FileRenameInfo, info, size) != 0;
-}
+// Gives an open file the name target, replacing what is there; made ready
+// ahead, so that the moment between unmarking the file and renaming it holds
+// nothing else. With POSIX semantics (Windows 10 1809 and later) a file
+// others hold open, sharing its deletion as a run reading it does, is
+// replaced at once; elsewhere the plain rename, which waits for them.
+class TRenameTo {
+public:
+    explicit TRenameTo(const std::wstring& target)
+    {
+        const std::wstring name = NtPath(target);
+        if (name.empty()) return;
+        const auto bytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+        buffer_.resize(offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t));
+        auto* const info = Info();
+        info->RootDirectory = nullptr;
+        info->FileNameLength = bytes;
+        std::memcpy(info->FileName, name.data(), bytes);
+    }
+
+    bool Apply(HANDLE handle)
+    {
+        if (buffer_.empty()) {
+            ::SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        const auto size = static_cast<DWORD>(buffer_.size());
+        if (!plain_) {
+            // FileRenameInfoEx and its flags (replace, POSIX semantics), which
+            // the headers show only to builds for Windows 10 alone; the flags
+            // take the place of ReplaceIfExists.
+            const DWORD flags = 0x1 | 0x2;
+            std::memcpy(buffer_.data(), &flags, sizeof flags);
+            if (::SetFileInformationByHandle(handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(22), Info(), size))
+                return true;
+            const DWORD err = ::GetLastError();
+            if (err != ERROR_INVALID_PARAMETER && err != ERROR_NOT_SUPPORTED && err != ERROR_INVALID_FUNCTION)
+                return false;
+            plain_ = true;
+            std::memset(buffer_.data(), 0, sizeof flags);
+            Info()->ReplaceIfExists = TRUE;
+        }
+        return ::SetFileInformationByHandle(handle, FileRenameInfo, Info(), size) != 0;
+    }
+
+private:
+    FILE_RENAME_INFO* Info() { return reinterpret_cast<FILE_RENAME_INFO*>(buffer_.data()); }
+
+    std::vector<unsigned char> buffer_;
+    bool plain_ = false;
+};
 
 // Ctrl+C or closing the console ends the process through ExitProcess, whose
 // closing of handles deletes a temporary file marked for deletion; the
@@ -403,15 +425,17 @@ public:
     // renamed by name. False, with the system's error, when it stays.
     bool RenameOver(const std::wstring& target)
     {
+        TRenameTo rename(target);
         const std::lock_guard<std::mutex> lock(CommitMutex);
         if (marked_ && !MarkForDeletion(handle_, false)) return false;
         marked_ = false;
-        if (Retried([&] { return RenameByHandle(handle_, target); })) {
+        if (Retried([&] { return rename.Apply(handle_); })) {
             committed_ = true;
             return true;
         }
         const DWORD err = ::GetLastError();
-        if (err != ERROR_INVALID_PARAMETER && err != ERROR_NOT_SUPPORTED && err != ERROR_INVALID_FUNCTION) {
+        if (err != ERROR_INVALID_PARAMETER && err != ERROR_NOT_SUPPORTED && err != ERROR_INVALID_FUNCTION &&
+            err != ERROR_INVALID_NAME) {
             marked_ = MarkForDeletion(handle_, true);
             ::SetLastError(err);
             return false;

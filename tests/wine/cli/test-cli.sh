@@ -157,6 +157,11 @@ for i in $(seq 20); do
   sleep "$(printf '0.%02d' $((RANDOM % 40)))"
   kill -s "$sig" "$pid" 2>/dev/null
   { wait "$pid"; } 2>/dev/null
+  # The wineserver closes a dead process's handles on its own time.
+  for _ in $(seq 100); do
+    compgen -G "$K/run/.romwright-*" >/dev/null || break
+    sleep 0.02
+  done
   left="$(ls -A "$K/run" | grep -v -x -e in.hex -e out.mem)"
   if [ -n "$left" ]; then
     fail "killed by SIG$sig (run $i): left $left"
