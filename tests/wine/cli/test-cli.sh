@@ -142,7 +142,7 @@ K="$work/killed"
 mkdir -p "$K/run"
 printf ':0100000041BE\n' >"$K/run/in.hex"
 "$linux_cli" --size 16M --format mem "$K/run/in.hex" "$K/new.mem" >/dev/null
-midway=0
+midway=0 at_rename=0
 for i in $(seq 20); do
   sig=KILL
   [ $((i % 5)) = 0 ] && sig=INT
@@ -162,11 +162,20 @@ for i in $(seq 20); do
     compgen -G "$K/run/.romwright-*" >/dev/null || break
     sleep 0.02
   done
+  # The one moment a kill can leave a file: between unmarking the whole text
+  # and its rename, two calls apart. What is left then is that whole text;
+  # anything else left is a failure.
+  for f in "$K/run"/.romwright-*; do
+    [ -e "$f" ] || continue
+    if cmp -s "$f" "$K/new.mem"; then
+      at_rename=$((at_rename + 1))
+    else
+      fail "killed by SIG$sig (run $i): left ${f##*/} ($(stat -c %s "$f") bytes)"
+    fi
+    rm -f "$f"
+  done
   left="$(ls -A "$K/run" | grep -v -x -e in.hex -e out.mem)"
-  if [ -n "$left" ]; then
-    fail "killed by SIG$sig (run $i): left $left"
-    rm -f "$K/run"/.romwright-*
-  fi
+  [ -z "$left" ] || fail "killed by SIG$sig (run $i): left $left"
   if [ "$(head -c 4 "$K/run/out.mem")" = "old" ]; then
     midway=$((midway + 1))
   else
@@ -209,4 +218,5 @@ if [ "$failures" -ne 0 ]; then
   exit 1
 fi
 echo "command line under Wine: ${#rows[@]} rows and the console agree with Linux; 100 runs side by side," \
-  "20 killed while writing ($midway before the rename), and the read-only and console checks pass"
+  "20 killed while writing ($midway before the rename, $at_rename between unmarking and renaming)," \
+  "and the read-only and console checks pass"
