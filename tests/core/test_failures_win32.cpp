@@ -3,13 +3,16 @@
 // words stand where no text of ours fits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "failures_test.hpp"
 #include "romwright/conversion.hpp"
+#include "romwright/errors.hpp"
 #include "romwright/platform/files.hpp"
 #include "temp_dir.hpp"
 
@@ -53,4 +56,38 @@ TEST(Failures, MessagesSayWhatIsWrong)
     romwright::test::TTempDir dir;
     const std::string text = RunConversion("CON", dir / "rom.vhd", 0).Text;
     EXPECT_TRUE(text == "The file \"CON\" is not a regular file" || text == SystemErrorText(6)) << text;
+}
+
+// A write that fails halfway leaves the old output and nothing else; one
+// that replaces an output another run is reading (as a run comparing its
+// bytes does) succeeds once the reader lets go, or at once where the system
+// replaces files held open.
+TEST(Failures, ReplacingLeavesNothingAndOutwaitsAReader)
+{
+    test::TTempDir dir;
+    const std::string out = dir / "rom.vhd";
+    test::WriteFile(out, "previous output");
+    const std::string block(16 * 1024, 'x');
+    const auto write = [&](bool fail) {
+        WriteFileAtomically(
+            out,
+            [&](const TWriteChunk& chunk) {
+                for (int i = 0; i < 8; ++i) chunk(block);
+                if (fail) throw ERomwrightError("Stream write error");
+            },
+            "Cannot create file", "Stream write error", TDurability::Renamed);
+    };
+    EXPECT_THROW(write(true), ERomwrightError);
+    EXPECT_EQ(test::ReadFile(out), "previous output");
+    EXPECT_EQ(test::FileCount(dir.Path()), 1u);
+
+    std::optional<TInputFile> reader(std::in_place, out);
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        reader.reset();
+    });
+    EXPECT_NO_THROW(write(false));
+    letGo.join();
+    EXPECT_EQ(test::ReadFile(out).size(), 8 * block.size());
+    EXPECT_EQ(test::FileCount(dir.Path()), 1u);
 }

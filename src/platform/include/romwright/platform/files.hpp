@@ -114,6 +114,13 @@ bool ReadWholeFile(const std::string& path, std::string& content);
 // SIGHUP and SIGXFSZ whose action is the default. Paths are used relative to
 // the open folder, so a path near PATH_MAX works.
 //
+// On Windows the named file is marked for deletion from its creation until
+// just before its rename by handle, so the system removes it however the
+// process ends; Ctrl+C waits for those two calls. A rename refused while
+// another program holds the output (another run reading or replacing it) is
+// tried again for about a second. A writable file in a folder that takes no
+// new files is refused with FolderNotWritableText.
+//
 // A failed write throws writeText. Durability Synced also waits for the data
 // and then the folder's entry to reach the disk, for files that are costly
 // to lose; a generated file can be made again and skips that wait.
