@@ -161,7 +161,8 @@ TEST(Failures, OutputIsRefusedWhereTheShellWouldBeRefused)
         bool AsNobody;
         std::function<void(const std::string&)> Plant;
         std::string Reason;
-        const char* Watched; // the file the attack aims at, relative to work
+        const char* Watched;    // the file the attack aims at, relative to work
+        bool WholeText = false; // Reason is the whole message
     };
     const TRow rows[] = {
         {"own read-only file", false, true,
@@ -185,7 +186,9 @@ TEST(Failures, OutputIsRefusedWhereTheShellWouldBeRefused)
              if (::geteuid() == 0 && ::chown(out.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
              ::chmod(work.c_str(), 0555);
          },
-         "Its folder \"" + work + "\" must be writable: the file is replaced through it", "rom.vhd"},
+         "Cannot write to folder \"" + work +
+             "\": the output file is replaced through its folder, which must be writable.",
+         "rom.vhd", true},
         {"FIFO", false, false, [](const std::string& out) { ::mkfifo(out.c_str(), 0666); }, "No such device or address",
          "rom.vhd"},
         {"link to a FIFO", false, false,
@@ -226,7 +229,7 @@ TEST(Failures, OutputIsRefusedWhereTheShellWouldBeRefused)
             if (row.AsNobody && root && !DropToNobody()) return std::string("setuid failed");
             return RunConversion(dir / "in.hex", out, 0).Text;
         });
-        EXPECT_EQ(text, "Cannot create file \"" + out + "\". " + row.Reason) << row.Name;
+        EXPECT_EQ(text, row.WholeText ? row.Reason : "Cannot create file \"" + out + "\". " + row.Reason) << row.Name;
         EXPECT_EQ(FileKind(work + "/" + row.Watched), before) << row.Name;
         EXPECT_EQ(FileCount(work), std::string(row.Name).starts_with("link") ? 2u : 1u) << row.Name;
     }

@@ -324,4 +324,31 @@ TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
     }
 }
 
+// A read-only output meets the same outcome whether its bytes would change or
+// not: the rights decide, never the content (refused on Windows and for an
+// unprivileged user, replaced by root on POSIX).
+TEST_F(BuildFlow, TheRightsNotTheBytesDecideAboutAReadOnlyOutput)
+{
+    namespace fs = std::filesystem;
+    const std::string hex = Record(0, {1, 2, 3}) + "\n";
+    ASSERT_EQ(Run(hex, {}).Outcome, TRunOutcome::Written);
+    const std::string written = ReadFile(dir / "rom.vhd");
+    std::vector<TRunResult> results;
+    for (const std::string& held : {written, written + " "}) {
+        fs::permissions(dir / "rom.vhd", fs::perms::all);
+        WriteFile(dir / "rom.vhd", held);
+        fs::permissions(dir / "rom.vhd", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        results.push_back(Run(hex, {}));
+        if (results.back().Outcome != TRunOutcome::Written) {
+            EXPECT_EQ(ReadFile(dir / "rom.vhd"), held);
+        }
+    }
+    fs::permissions(dir / "rom.vhd", fs::perms::all);
+    EXPECT_EQ(results[0].Outcome, results[1].Outcome) << results[0].Text << " / " << results[1].Text;
+    EXPECT_EQ(results[0].Text, results[1].Text);
+    if (results[0].Outcome != TRunOutcome::Written) {
+        EXPECT_TRUE(results[0].Text.starts_with("Cannot create file \"" + dir / "rom.vhd" + "\". ")) << results[0].Text;
+    }
+}
+
 } // namespace

@@ -182,9 +182,13 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
             const auto produce = [&](const TWriteChunk& write, const bool* enough) {
                 text.Write(write, buffer.WriteBuffer(), enough);
             };
-            if (!options.KeepUnchangedOutput || !FileHolds(path, text.Size(), produce, buffer.CompareBuffer()))
-                WriteFileAtomically(path, [&](const TWriteChunk& write) { produce(write, nullptr); },
-                                    CannotCreateText(path), StreamWriteErrorText, TDurability::Renamed);
+            if (options.KeepUnchangedOutput) {
+                // Refused or not by the rights alone, whether the bytes would change or not.
+                CheckReplaceable(path, CannotCreateText(path));
+                if (FileHolds(path, text.Size(), produce, buffer.CompareBuffer())) return;
+            }
+            WriteFileAtomically(path, [&](const TWriteChunk& write) { produce(write, nullptr); }, CannotCreateText(path),
+                                StreamWriteErrorText, TDurability::Renamed);
         };
         // The file the text loads first: the text never stands without it.
         if (twin) writeFile(twinPath, *twin->Make(image, setup));

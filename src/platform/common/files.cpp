@@ -6,9 +6,10 @@
 
 namespace romwright {
 
-std::string FolderNotWritableReason(const std::string& folder)
+std::string FolderNotWritableText(const std::string& folder)
 {
-    return "Its folder \"" + folder + "\" must be writable: the file is replaced through it";
+    return "Cannot write to folder \"" + folder +
+           "\": the output file is replaced through its folder, which must be writable.";
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content)

@@ -250,7 +250,7 @@ TTarget OpenTarget(const std::string& path, const std::string& createText)
 [[noreturn]] void RefuseTemp(const TTarget& target, const std::string& createText, int err)
 {
     if ((err == EACCES || err == EPERM) && target.File.Get() >= 0)
-        Refuse(createText, FolderNotWritableReason(target.FolderPath));
+        throw ERomwrightError(FolderNotWritableText(target.FolderPath));
     Refuse(createText, ReasonText(err));
 }
 

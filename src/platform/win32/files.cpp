@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <vector>
 #include <string>
@@ -20,18 +23,44 @@ namespace romwright {
 namespace {
 
 // The system's own sentence, cut the way the user sees it after "Cannot
-// create file "x". ": no trailing blanks, line breaks or full stops.
+// create file "x". ": no trailing blanks, line breaks or full stops. A code
+// the system has no text for keeps its number.
 std::string ReasonText(DWORD code)
 {
     wchar_t* buffer = nullptr;
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
                                          FORMAT_MESSAGE_ALLOCATE_BUFFER,
                                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (n == 0 || buffer == nullptr) return SystemErrorText(static_cast<int>(code));
-    std::wstring text(buffer, n);
-    ::LocalFree(buffer);
+    std::wstring text(buffer != nullptr ? buffer : L"", buffer != nullptr ? n : 0);
+    if (buffer != nullptr) ::LocalFree(buffer);
     while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
-    return Narrow(text);
+    return text.empty() ? "I/O error " + std::to_string(code) : Narrow(text);
+}
+
+[[noreturn]] void Refuse(const std::string& createText, DWORD code)
+{
+    throw ERomwrightError(createText + ". " + ReasonText(code));
+}
+
+// Another run reading or replacing the same file holds it for moments; a
+// rename refused meanwhile is tried again for about a second.
+bool Passing(DWORD code)
+{
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+template <typename F>
+bool Retried(F step)
+{
+    for (DWORD wait = 1;; wait *= 2) {
+        if (step()) return true;
+        const DWORD err = ::GetLastError();
+        if (!Passing(err) || wait > 512) {
+            ::SetLastError(err);
+            return false;
+        }
+        ::Sleep(wait);
+    }
 }
 
 class THandle {
@@ -126,49 +155,6 @@ std::wstring TempName(const std::wstring& prefix)
     return prefix + L".romwright-" + digits;
 }
 
-class TTempFile {
-public:
-    TTempFile(const std::wstring& target, const std::string& createText)
-    {
-        const std::wstring prefix = FolderPrefix(target);
-        for (int attempt = 0;; ++attempt) {
-            name_ = TempName(prefix);
-            // No sharing: the file is the run's alone until it is renamed.
-            const HANDLE handle = ::CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (handle != INVALID_HANDLE_VALUE) {
-                handle_ = handle;
-                return;
-            }
-            const DWORD err = ::GetLastError();
-            if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt >= 100)
-                throw ERomwrightError(createText + ". " + ReasonText(err));
-        }
-    }
-    ~TTempFile()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-        if (!committed_) ::DeleteFileW(name_.c_str());
-    }
-    TTempFile(const TTempFile&) = delete;
-    TTempFile& operator=(const TTempFile&) = delete;
-
-    HANDLE Handle() const { return handle_; }
-    const std::wstring& Name() const { return name_; }
-    bool Close()
-    {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return ::CloseHandle(handle) != 0;
-    }
-    void Commit() { committed_ = true; }
-
-private:
-    std::wstring name_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool committed_ = false;
-};
-
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 } // namespace
@@ -183,7 +169,7 @@ std::string SystemErrorText(int code)
     case ERROR_FILE_NOT_FOUND:
         return "The specified file was not found";
     default:
-        return "I/O error " + std::to_string(code);
+        return ReasonText(static_cast<DWORD>(code));
     }
 }
 
@@ -265,8 +251,8 @@ std::filesystem::path FolderOf(const std::wstring& path)
 
 // A file saved through a new file renamed over the old one needs a folder
 // that takes a new file: a probe is created there and deleted with its
-// handle.
-bool CanCreateFilesIn(const std::filesystem::path& folder)
+// handle. ERROR_SUCCESS when it could be.
+DWORD ProbeFolder(const std::filesystem::path& folder)
 {
     for (unsigned attempt = 0; attempt < 16; ++attempt) {
         const std::wstring probe = (folder / (L"romwright-probe-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
@@ -276,12 +262,198 @@ bool CanCreateFilesIn(const std::filesystem::path& folder)
                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             ::CloseHandle(h);
+            return ERROR_SUCCESS;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS) return ::GetLastError();
+    }
+    return ERROR_FILE_EXISTS;
+}
+
+bool CanCreateFilesIn(const std::filesystem::path& folder) { return ProbeFolder(folder) == ERROR_SUCCESS; }
+
+// A folder that exists but refuses new files is named as the cause: the
+// output file itself may well be writable.
+[[noreturn]] void RefuseFolder(const std::wstring& target, const std::string& createText, DWORD code)
+{
+    const std::filesystem::path folder = FolderOf(target);
+    if (code == ERROR_ACCESS_DENIED && IsDirectory(TargetAttributes(folder.wstring())))
+        throw ERomwrightError(FolderNotWritableText(Narrow(folder.wstring())));
+    Refuse(createText, code);
+}
+
+// The refusals the output file itself meets, before anything is written: a
+// folder, the read-only attribute (Wine run as root would replace such a
+// file), and access rights, which only an attempt to open it sees. A file
+// another program has open is no refusal: it is only busy.
+void RefuseUnwritableTarget(const std::wstring& target, const std::string& createText)
+{
+    const DWORD attributes = TargetAttributes(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) Refuse(createText, ERROR_ACCESS_DENIED);
+    const THandle h(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.Valid() && ::GetLastError() == ERROR_ACCESS_DENIED) Refuse(createText, ERROR_ACCESS_DENIED);
+}
+
+bool MarkForDeletion(HANDLE handle, bool deleted)
+{
+    FILE_DISPOSITION_INFO info{static_cast<BOOLEAN>(deleted)};
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+// The NT form of a path's full form (\??\C:\x), which a rename by handle
+// takes on every Windows and on Wine.
+std::wstring NtPath(const std::wstring& path)
+{
+    std::wstring full(::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD n = full.empty() ? 0 : ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return {};
+    full.resize(n);
+    if (full.starts_with(L"\\\\?\\")) return L"\\??\\" + full.substr(4);
+    if (full.starts_with(L"\\\\")) return L"\\??\\UNC\\" + full.substr(2);
+    return L"\\??\\" + full;
+}
+
+// Gives an open file the name target, replacing what is there; made ready
+// ahead, so that the moment between unmarking the file and renaming it holds
+// nothing else. With POSIX semantics (Windows 10 1809 and later) a file
+// others hold open, sharing its deletion as a run reading it does, is
+// replaced at once; elsewhere the plain rename, which waits for them.
+class TRenameTo {
+public:
+    explicit TRenameTo(const std::wstring& target)
+    {
+        const std::wstring name = NtPath(target);
+        if (name.empty()) return;
+        const auto bytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+        buffer_.resize(offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t));
+        auto* const info = Info();
+        info->RootDirectory = nullptr;
+        info->FileNameLength = bytes;
+        std::memcpy(info->FileName, name.data(), bytes);
+    }
+
+    bool Apply(HANDLE handle)
+    {
+        if (buffer_.empty()) {
+            ::SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        const auto size = static_cast<DWORD>(buffer_.size());
+        if (!plain_) {
+            // FileRenameInfoEx and its flags (replace, POSIX semantics), which
+            // the headers show only to builds for Windows 10 alone; the flags
+            // take the place of ReplaceIfExists.
+            const DWORD flags = 0x1 | 0x2;
+            std::memcpy(buffer_.data(), &flags, sizeof flags);
+            if (::SetFileInformationByHandle(handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(22), Info(), size))
+                return true;
+            const DWORD err = ::GetLastError();
+            if (err != ERROR_INVALID_PARAMETER && err != ERROR_NOT_SUPPORTED && err != ERROR_INVALID_FUNCTION)
+                return false;
+            plain_ = true;
+            std::memset(buffer_.data(), 0, sizeof flags);
+            Info()->ReplaceIfExists = TRUE;
+        }
+        return ::SetFileInformationByHandle(handle, FileRenameInfo, Info(), size) != 0;
+    }
+
+private:
+    FILE_RENAME_INFO* Info() { return reinterpret_cast<FILE_RENAME_INFO*>(buffer_.data()); }
+
+    std::vector<unsigned char> buffer_;
+    bool plain_ = false;
+};
+
+// Ctrl+C or closing the console ends the process through ExitProcess, whose
+// closing of handles deletes a temporary file marked for deletion; the
+// handler lets only the unmarking and the rename finish first, and removes a
+// file that could not be marked.
+std::mutex CommitMutex;
+std::vector<std::wstring> UnmarkedTemps;
+
+BOOL WINAPI RemoveTempsAtConsoleEnd(DWORD)
+{
+    const std::lock_guard<std::mutex> lock(CommitMutex);
+    for (const auto& name : UnmarkedTemps) ::DeleteFileW(name.c_str());
+    return FALSE;
+}
+
+// The file the text is written to before it takes the output's place. It is
+// marked for deletion from its creation until just before its rename, so
+// the system removes it whenever the process ends without renaming it, even
+// killed (the wineserver too closes a dead process's handles).
+class TTempFile {
+public:
+    TTempFile(const std::wstring& target, const std::string& createText)
+    {
+        static const bool watched = ::SetConsoleCtrlHandler(RemoveTempsAtConsoleEnd, TRUE) != 0;
+        (void)watched;
+        const std::wstring prefix = FolderPrefix(target);
+        for (int attempt = 0;; ++attempt) {
+            name_ = TempName(prefix);
+            // Nobody else writes it; deleting is left open for the console
+            // handler.
+            handle_ = ::CreateFileW(name_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle_ != INVALID_HANDLE_VALUE) break;
+            const DWORD err = ::GetLastError();
+            if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt >= 100)
+                RefuseFolder(target, createText, err);
+        }
+        marked_ = MarkForDeletion(handle_, true);
+        if (!marked_) {
+            const std::lock_guard<std::mutex> lock(CommitMutex);
+            UnmarkedTemps.push_back(name_);
+        }
+    }
+    ~TTempFile()
+    {
+        if (!committed_ && !marked_ && handle_ != INVALID_HANDLE_VALUE) marked_ = MarkForDeletion(handle_, true);
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+        if (!committed_ && !marked_) ::DeleteFileW(name_.c_str());
+        const std::lock_guard<std::mutex> lock(CommitMutex);
+        std::erase(UnmarkedTemps, name_);
+    }
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+
+    HANDLE Handle() const { return handle_; }
+
+    // Unmarked and renamed by its handle, so no other file can take its
+    // name in between; where the system cannot rename by handle, closed and
+    // renamed by name. False, with the system's error, when it stays.
+    bool RenameOver(const std::wstring& target)
+    {
+        TRenameTo rename(target);
+        const std::lock_guard<std::mutex> lock(CommitMutex);
+        if (marked_ && !MarkForDeletion(handle_, false)) return false;
+        marked_ = false;
+        if (Retried([&] { return rename.Apply(handle_); })) {
+            committed_ = true;
             return true;
         }
-        if (::GetLastError() != ERROR_FILE_EXISTS) return false;
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_INVALID_PARAMETER && err != ERROR_NOT_SUPPORTED && err != ERROR_INVALID_FUNCTION &&
+            err != ERROR_INVALID_NAME) {
+            marked_ = MarkForDeletion(handle_, true);
+            ::SetLastError(err);
+            return false;
+        }
+        if (!::CloseHandle(handle_)) return false;
+        handle_ = INVALID_HANDLE_VALUE;
+        committed_ = Retried([&] {
+            return ::MoveFileExW(name_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        });
+        return committed_;
     }
-    return false;
-}
+
+private:
+    std::wstring name_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool marked_ = false;
+    bool committed_ = false;
+};
 
 } // namespace
 
@@ -315,8 +487,9 @@ TInputFile::TInputFile(const std::string& path)
 {
     const std::wstring wide = Widen(path);
     const std::string notRegular = "The file \"" + path + "\" is not a regular file";
-    // Others may read along, but no one may write while the run reads.
-    THandle handle(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Others may read along, but no one may write while the run reads; a
+    // file renamed over it (another run replacing it) leaves the run its text.
+    THandle handle(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!handle.Valid()) {
         const DWORD err = ::GetLastError();
@@ -357,12 +530,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
                          const std::string& createText, const std::string& writeText, TDurability durability)
 {
     const std::wstring target = ResolveOutput(Widen(path));
-    // A folder or a read-only file is refused up front, as the rename would
-    // be on Windows; Wine run as root would replace the read-only file.
-    const DWORD attributes = TargetAttributes(target);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-        throw ERomwrightError(createText + ". " + ReasonText(ERROR_ACCESS_DENIED));
-
+    RefuseUnwritableTarget(target, createText);
     TTempFile temp(target, createText);
     produce([&](std::string_view data) {
         const char* p = data.data();
@@ -377,10 +545,16 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
         }
     });
     if (durability == TDurability::Synced && !::FlushFileBuffers(temp.Handle())) throw ERomwrightError(writeText);
-    if (!temp.Close()) throw ERomwrightError(writeText);
-    if (!::MoveFileExW(temp.Name().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw ERomwrightError(createText + ". " + ReasonText(::GetLastError()));
-    temp.Commit();
+    if (!temp.RenameOver(target)) Refuse(createText, ::GetLastError());
+}
+
+void CheckReplaceable(const std::string& path, const std::string& createText)
+{
+    const std::wstring target = ResolveOutput(Widen(path));
+    if (TargetAttributes(target) == INVALID_FILE_ATTRIBUTES) return;
+    RefuseUnwritableTarget(target, createText);
+    const DWORD folder = ProbeFolder(FolderOf(target));
+    if (folder != ERROR_SUCCESS) RefuseFolder(target, createText, folder);
 }
 
 } // namespace romwright

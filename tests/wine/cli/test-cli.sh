@@ -107,6 +107,102 @@ done
 # byte for byte.
 diff -r "$L" "$W" >"$work/tree.diff" || fail "written files differ: $(head -c 2000 "$work/tree.diff")"
 
+# What only Windows programs meet, apart from the trees above.
+# Writers side by side: runs on one output, half of them from each of two
+# inputs, all succeed, and the output is one input's whole text after every
+# batch, whatever run renamed over it while another was checking it.
+S="$work/side"
+mkdir -p "$S/a" "$S/b" "$work/side-err"
+head -c 4096 /dev/urandom >"$S/a.bin"
+head -c 4096 /dev/urandom >"$S/b.bin"
+for x in a b; do "$linux_cli" --input binary --size 4k "$S/$x.bin" "$S/$x/rom.vhd" >/dev/null; done
+side_failed=0
+for batch in $(seq 10); do
+  pids=()
+  for i in $(seq 10); do
+    in=a.bin
+    [ $((i % 2)) = 0 ] && in=b.bin
+    (cd "$S" && exec "$wine" "$exe" --input binary --size 4k "$in" rom.vhd >/dev/null 2>"$work/side-err/$batch.$i") &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || side_failed=$((side_failed + 1)); done
+  cmp -s "$S/rom.vhd" "$S/a/rom.vhd" || cmp -s "$S/rom.vhd" "$S/b/rom.vhd" ||
+    fail "side by side, batch $batch: the output is neither input's text"
+done
+[ "$side_failed" = 0 ] || fail "side by side: $side_failed of 100 runs failed: $(sort -u "$work"/side-err/* | head -c 500)"
+left="$(ls -A "$S" | grep -v -x -e a.bin -e b.bin -e a -e b -e rom.vhd)"
+[ -z "$left" ] || fail "side by side left: $left"
+
+# Killed while writing: outright (SIGKILL, where no handler runs and the
+# system's deletion of the marked temporary file is all there is) or by
+# Ctrl+C (SIGINT). The output is the old one or the whole new one, and
+# nothing is beside it. Each kill comes at a random moment after the
+# temporary file appears.
+K="$work/killed"
+mkdir -p "$K/run"
+printf ':0100000041BE\n' >"$K/run/in.hex"
+"$linux_cli" --size 16M --format mem "$K/run/in.hex" "$K/new.mem" >/dev/null
+midway=0 at_rename=0
+for i in $(seq 20); do
+  sig=KILL
+  [ $((i % 5)) = 0 ] && sig=INT
+  echo old >"$K/run/out.mem"
+  (cd "$K/run" && exec "$wine" "$exe" --size 16M --format mem in.hex out.mem >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 500); do
+    compgen -G "$K/run/.romwright-*" >/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.02
+  done
+  sleep "$(printf '0.%02d' $((RANDOM % 40)))"
+  kill -s "$sig" "$pid" 2>/dev/null
+  { wait "$pid"; } 2>/dev/null
+  # The wineserver closes a dead process's handles on its own time.
+  for _ in $(seq 100); do
+    compgen -G "$K/run/.romwright-*" >/dev/null || break
+    sleep 0.02
+  done
+  # The one moment a kill can leave a file: between unmarking the whole text
+  # and its rename, two calls apart. What is left then is that whole text;
+  # anything else left is a failure.
+  for f in "$K/run"/.romwright-*; do
+    [ -e "$f" ] || continue
+    if cmp -s "$f" "$K/new.mem"; then
+      at_rename=$((at_rename + 1))
+    else
+      fail "killed by SIG$sig (run $i): left ${f##*/} ($(stat -c %s "$f") bytes)"
+    fi
+    rm -f "$f"
+  done
+  left="$(ls -A "$K/run" | grep -v -x -e in.hex -e out.mem)"
+  [ -z "$left" ] || fail "killed by SIG$sig (run $i): left $left"
+  if [ "$(head -c 4 "$K/run/out.mem")" = "old" ]; then
+    midway=$((midway + 1))
+  else
+    cmp -s "$K/run/out.mem" "$K/new.mem" || fail "killed by SIG$sig (run $i): the output is damaged"
+  fi
+done
+[ "$midway" -gt 0 ] || fail "killed while writing: every kill came after the rename, so none tested anything"
+
+# The rights decide, not the bytes: a read-only output is refused whether the
+# run would change it or not (Linux run as root would replace it). And the
+# console as input is refused in the system's own words, never a bare number.
+R="$work/rights"
+mkdir -p "$R"
+cp "$W/in.hex" "$R/"
+(cd "$R" && "$wine" "$exe" --size 512 in.hex ro.vhd >/dev/null 2>&1)
+chmod 444 "$R/ro.vhd"
+for size in 512 1k; do
+  (cd "$R" && "$wine" "$exe" --size "$size" in.hex ro.vhd >/dev/null 2>"$work/r.err")
+  rc=$?
+  [ "$rc" = 1 ] && grep -q '^Cannot create file "ro.vhd"\. ' "$work/r.err" ||
+    fail "read-only output, --size $size: exit $rc, '$(cat "$work/r.err")'"
+done
+(cd "$R" && "$wine" "$exe" CON con.vhd >/dev/null 2>"$work/r.err")
+rc=$?
+[ "$rc" = 1 ] && [ -s "$work/r.err" ] && ! grep -q 'I/O error' "$work/r.err" ||
+  fail "input CON: exit $rc, '$(cat "$work/r.err")'"
+
 # A console shows the message's characters: run on a terminal, where Wine
 # gives the program a console and shows its UTF-16 in the terminal's UTF-8.
 if command -v script >/dev/null; then
@@ -118,7 +214,9 @@ if command -v script >/dev/null; then
 fi
 
 if [ "$failures" -ne 0 ]; then
-  echo "command line under Wine: $failures failure(s) in ${#rows[@]} rows and the console check" >&2
+  echo "command line under Wine: $failures failure(s) in ${#rows[@]} rows and the checks after them" >&2
   exit 1
 fi
-echo "command line under Wine: ${#rows[@]} rows and the console agree with Linux"
+echo "command line under Wine: ${#rows[@]} rows and the console agree with Linux; 100 runs side by side," \
+  "20 killed while writing ($midway before the rename, $at_rename between unmarking and renaming)," \
+  "and the read-only and console checks pass"

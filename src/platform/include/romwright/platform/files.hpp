@@ -14,13 +14,12 @@
 namespace romwright {
 
 // "File access denied", "Too many open files", "The specified file was not
-// found", or the system's own text for any other code (on Windows "I/O error
-// <code>").
+// found", or the system's own text for any other code.
 std::string SystemErrorText(int code);
 
-// Why an output that may be written is still refused when its folder may
-// not: it is replaced through that folder.
-std::string FolderNotWritableReason(const std::string& folder);
+// The refusal of an output whose folder takes no new files although the file
+// itself could be written.
+std::string FolderNotWritableText(const std::string& folder);
 
 // Something exists at path and it is not a directory.
 bool FileExists(const std::string& path);
@@ -115,6 +114,13 @@ bool ReadWholeFile(const std::string& path, std::string& content);
 // SIGHUP and SIGXFSZ whose action is the default. Paths are used relative to
 // the open folder, so a path near PATH_MAX works.
 //
+// On Windows the named file is marked for deletion from its creation until
+// just before its rename by handle, so the system removes it however the
+// process ends; Ctrl+C waits for those two calls. A rename refused while
+// another program holds the output (another run reading or replacing it) is
+// tried again for about a second. A writable file in a folder that takes no
+// new files is refused with FolderNotWritableText.
+//
 // A failed write throws writeText. Durability Synced also waits for the data
 // and then the folder's entry to reach the disk, for files that are costly
 // to lose; a generated file can be made again and skips that wait.
@@ -123,6 +129,13 @@ enum class TDurability { Renamed, Synced };
 // produce hands the bytes to the chunk writer it is given.
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability);
+
+// Throws what replacing the existing file at path would be refused for
+// (createText + ". " + the reason, or the folder's text), before any byte
+// is compared: the rights, not the content, decide whether a run succeeds.
+// Nothing is changed, and nothing is checked when no file is there, as the
+// write then makes its own checks.
+void CheckReplaceable(const std::string& path, const std::string& createText);
 
 // Maps the pages wholly inside the size bytes at start ahead of their first
 // use, in one call: faulting them in one by one costs several times more.
