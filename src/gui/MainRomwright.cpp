@@ -102,7 +102,7 @@ int PrepareApplication(const QString& fontFile)
     return QFontDatabase::addApplicationFont(fontFile);
 }
 
-TForm1::TForm1(std::string iniFileName, QWidget* parent)
+TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       btnSelectHexFile(new QPushButton(QString::fromUtf8(app::design::SelectHexFile.Text), this)),
@@ -115,7 +115,7 @@ TForm1::TForm1(std::string iniFileName, QWidget* parent)
       comboMemorySize(new QComboBox(this)),
       lbMemorySize(new QLabel(this)),
       lbResult(new QLabel(this)),
-      logic_(*this, std::move(iniFileName))
+      logic_(*this, std::move(iniFiles))
 {
     InitRomwrightResources();
 

@@ -32,8 +32,8 @@ class TForm1 : public QWidget, public romwright::app::IFormView {
     Q_OBJECT
 
 public:
-    // iniFileName is where FormCreate reads and FormClose writes the settings.
-    explicit TForm1(std::string iniFileName = romwright::GetIniFileName(), QWidget* parent = nullptr);
+    // Where FormCreate reads and FormClose writes the settings.
+    explicit TForm1(romwright::TIniFiles iniFiles = romwright::GetIniFiles(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     QPushButton* const btnSelectHexFile;

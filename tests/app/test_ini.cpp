@@ -329,7 +329,7 @@ TEST(IniFileName, IsTheRunningExecutablesOwnPathPlusIni)
     const std::string exe = ExecutablePath();
     EXPECT_TRUE(fs::path(exe).is_absolute()) << exe;
     EXPECT_TRUE(fs::equivalent(exe, testing::internal::GetArgvs().at(0))) << exe;
-    EXPECT_EQ(GetIniFileName(), IniFileNameForExe(exe));
+    EXPECT_EQ(GetIniFiles().Save, IniFileNameForExe(exe));
 }
 
 } // namespace

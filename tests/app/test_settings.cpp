@@ -175,5 +175,23 @@ TEST_F(Settings, UnwritableSettingsReported)
               (std::vector<TShownMessage>{{Title, "Unable to write to " + ini + ".", TMessageIcon::Error}}));
 }
 
+// Read from one file, nowhere to save (an installed copy without any folder
+// of the user's): the close reports it and writes nothing.
+TEST_F(Settings, NowhereToSaveReported)
+{
+    WriteFile(ini, "[Layout]\nHexFileName=/shared/in.hex\n");
+    TTestView view;
+    TFormLogic logic(view, TIniFiles(ini, ""));
+    logic.Run([&] { logic.FormCreate(); });
+    EXPECT_EQ(view.HexText, "/shared/in.hex");
+
+    logic.Run([&] { logic.FormClose(); });
+
+    EXPECT_EQ(view.Messages,
+              (std::vector<TShownMessage>{{Title, "Unable to write to " + ini + ".", TMessageIcon::Error}}));
+    EXPECT_EQ(ReadFile(ini), "[Layout]\nHexFileName=/shared/in.hex\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
 } // namespace
 } // namespace romwright::test

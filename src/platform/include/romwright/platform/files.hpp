@@ -42,8 +42,8 @@ TPathKind PathKind(const std::string& path);
 bool CanWriteExistingFile(const std::string& path);
 
 // A file can be saved at path through a new file renamed over it: the file is
-// absent or a regular file that can be written, and its folder (of the file a
-// link names) takes new files.
+// absent (and no symbolic link to nothing) or a regular file that can be
+// written, and its folder (of the file a link names) takes new files.
 bool CanReplaceFile(const std::string& path);
 
 // A file's bytes, read-only. A big one is mapped rather than read where the
