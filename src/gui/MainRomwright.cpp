@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -98,6 +99,11 @@ int PrepareApplication(const QString& fontFile)
 {
     // Lets the desktop match the window to romwright.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("romwright"));
+    // Romwright keeps one settings file. Qt's own (the file dialogs' history,
+    // QtProject.conf) would go where nothing can be made, so the dialogs
+    // remember only while the program runs.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     if (QFontDatabase::families().contains(QString::fromUtf8(DesignFamily), Qt::CaseInsensitive)) return -1;
     return QFontDatabase::addApplicationFont(fontFile);
 }

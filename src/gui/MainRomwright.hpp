@@ -23,9 +23,9 @@ class QPushButton;
 // Wine's free Tahoma, made to the metrics of the window's design font.
 inline constexpr char WineTahomaFile[] = "/usr/share/wine/fonts/tahoma.ttf";
 
-// What start-up does before the window is built: the desktop entry's name and,
-// when the system has no Tahoma, the font from fontFile. Gives the loaded
-// font's id, or -1 when nothing was loaded.
+// What start-up does before the window is built: the desktop entry's name, no
+// settings file of Qt's own and, when the system has no Tahoma, the font from
+// fontFile. Gives the loaded font's id, or -1 when nothing was loaded.
 int PrepareApplication(const QString& fontFile = QString::fromUtf8(WineTahomaFile));
 
 class TForm1 : public QWidget, public romwright::app::IFormView {
