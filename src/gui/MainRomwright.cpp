@@ -152,6 +152,8 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
         button->setDefault(false);
         button->installEventFilter(this);
     }
+    for (QWidget* control : std::initializer_list<QWidget*>{editSelectHexFile, editSetVHDLFile, comboMemorySize})
+        control->installEventFilter(this);
 
     OpenDialogHex->setAcceptMode(QFileDialog::AcceptOpen);
     // The input may be named before it exists; Convert reports it if missing.
@@ -267,6 +269,18 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    // Alt with a key that is no accelerator (those arrive as shortcuts) types
+    // nothing and picks no list entry, as on Windows. AltGr, sent as Ctrl+Alt
+    // there, still types.
+    if (event->type() == QEvent::KeyPress && (watched == editSelectHexFile || watched == editSetVHDLFile ||
+                                              watched == comboMemorySize)) {
+        const auto* const key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !key->text().isEmpty() &&
+            key->text().front().isPrint())
+            return true;
+    }
+
     auto* const button = qobject_cast<QPushButton*>(watched);
     if (button == nullptr) return QWidget::eventFilter(watched, event);
 
