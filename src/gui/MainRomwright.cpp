@@ -4,6 +4,10 @@
 #include "romwright/run_texts.hpp"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -154,6 +158,10 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
     }
     for (QWidget* control : std::initializer_list<QWidget*>{editSelectHexFile, editSetVHDLFile, comboMemorySize})
         control->installEventFilter(this);
+    // The window is the one drop target: a drop on a path field reaches it too.
+    setAcceptDrops(true);
+    editSelectHexFile->setAcceptDrops(false);
+    editSetVHDLFile->setAcceptDrops(false);
 
     OpenDialogHex->setAcceptMode(QFileDialog::AcceptOpen);
     // The input may be named before it exists; Convert reports it if missing.
@@ -265,6 +273,34 @@ void TForm1::closeEvent(QCloseEvent* event)
     logic_.Run([this] { FormClose(); });
     // Settings that cannot be written are reported but never keep the window open.
     event->accept();
+}
+
+QString TForm1::DroppedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return {};
+    return QDir::toNativeSeparators(urls.constFirst().toLocalFile());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QString file = DroppedFile(event->mimeData());
+    if (!file.isEmpty() && logic_.AcceptsDroppedFile(file.toStdString()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty() || !logic_.AcceptsDroppedFile(file.toStdString())) {
+        event->ignore();
+        return;
+    }
+    logic_.Run([&] { logic_.FileDropped(file.toStdString()); });
+    event->acceptProposedAction();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -14,6 +14,9 @@
 #include "romwright/app/settings_path.hpp"
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -77,10 +80,16 @@ protected:
     virtual void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon);
 
     void closeEvent(QCloseEvent* event) override;
+    // A HEX file dropped anywhere on the window fills the HEX field.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FitFonts();
+    // The one local file a drop carries, as the HEX field shows paths; empty
+    // for anything else.
+    static QString DroppedFile(const QMimeData* data);
 
     romwright::app::TFormLogic logic_;
     // The result line's family and width; its size comes from the logic.

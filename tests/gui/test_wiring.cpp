@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -244,6 +246,58 @@ private slots:
         QCOMPARE(form.Messages[0].Caption, Title);
         QCOMPARE(form.Messages[0].Icon, QMessageBox::Critical);
         QCOMPARE(form.Messages[0].Text, QStringLiteral("Unable to write to %1.").arg(ini));
+    }
+
+    // A drop on the window: one local HEX file fills the HEX field; several
+    // files, a remote URL, text or another kind of file change nothing.
+    void hexFileDrops_data()
+    {
+        QTest::addColumn<QStringList>("urls"); // file names in the test's folder, or whole URLs
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a HEX file") << QStringList{"drop.hex"} << QString() << true;
+        QTest::newRow("an IHX file, upper case") << QStringList{"DROP.IHX"} << QString() << true;
+        QTest::newRow("two HEX files") << QStringList{"drop.hex", "DROP.IHX"} << QString() << false;
+        QTest::newRow("a VHDL file") << QStringList{"drop.vhd"} << QString() << false;
+        QTest::newRow("a folder") << QStringList{"folder.hex"} << QString() << false;
+        QTest::newRow("a remote file") << QStringList{"https://example.com/drop.hex"} << QString() << false;
+        QTest::newRow("text naming a HEX file") << QStringList() << Path("drop.hex") << false;
+    }
+
+    void hexFileDrops()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        for (const char* name : {"drop.hex", "DROP.IHX", "drop.vhd"}) WriteTextFile(Path(name), EndRecord);
+        QVERIFY(QDir().mkpath(Path("folder.hex")));
+        TTestForm form(NewIniPath());
+        form.show();
+        form.editSelectHexFile->setText(QStringLiteral("/before.hex"));
+        form.editSetVHDLFile->setText(QStringLiteral("/before.vhd"));
+
+        QMimeData data;
+        QList<QUrl> list;
+        for (const QString& url : urls)
+            list << (url.contains(QLatin1Char(':')) ? QUrl(url) : QUrl::fromLocalFile(Path(url)));
+        if (!list.isEmpty()) data.setUrls(list);
+        if (!text.isNull()) data.setText(text);
+        // Over the HEX field: the window takes drops for all its controls.
+        const QPoint at = form.editSelectHexFile->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+
+        QCOMPARE(form.editSelectHexFile->text(), accepted ? Path(urls.constFirst()) : QStringLiteral("/before.hex"));
+        QCOMPARE(form.editSetVHDLFile->text(), QStringLiteral("/before.vhd"));
+        QVERIFY(form.Messages.empty());
+        QVERIFY(form.acceptDrops());
+        for (const QWidget* control : form.findChildren<QWidget*>())
+            if (control->window() == &form) // not the list's own popup
+                QVERIFY2(!control->acceptDrops(), qPrintable(control->metaObject()->className()));
     }
 
     // Keyboard only: type both paths, pick a size, Alt+C.

@@ -9,6 +9,7 @@
 #include "romwright/app/settings_path.hpp"
 #include "romwright/conversion.hpp"
 #include "romwright/errors.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
 
 namespace romwright::app {
@@ -119,6 +120,20 @@ void TFormLogic::btnConvertClick()
         ReportError(result.Text);
         break;
     }
+}
+
+bool TFormLogic::AcceptsDroppedFile(const std::string& path) const
+{
+    if (PathKind(path) != TPathKind::Regular) return false;
+    return std::any_of(openDialog_.Filters.begin(), openDialog_.Filters.end(), [&](const TFileFilter& filter) {
+        // Patterns are "*.ext".
+        return EndsWithNoCaseAscii(path, std::string_view(filter.Pattern).substr(1));
+    });
+}
+
+void TFormLogic::FileDropped(const std::string& path)
+{
+    if (AcceptsDroppedFile(path)) view_.SetHexFileText(path);
 }
 
 void TFormLogic::ReportError(std::string_view message) noexcept

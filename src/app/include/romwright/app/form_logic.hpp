@@ -87,6 +87,11 @@ public:
     void FormClose();
     void btnConvertClick();
 
+    // A file dropped on the window: a regular file the HEX dialog's filters
+    // take (their extensions in any letter case) goes into the HEX field.
+    bool AcceptsDroppedFile(const std::string& path) const;
+    void FileDropped(const std::string& path);
+
     // Runs one handler; an error that escapes it becomes the error report.
     template <class THandler>
     void Run(THandler&& handler) noexcept;
