@@ -285,6 +285,8 @@ bool CanCreateFilesIn(const std::filesystem::path& folder)
 
 } // namespace
 
+std::string_view TextLineEnd() { return "\r\n"; }
+
 bool CanWriteExistingFile(const std::string& path) { return CanWriteExisting(Widen(path)); }
 
 bool CanReplaceFile(const std::string& path)

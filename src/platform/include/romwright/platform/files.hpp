@@ -18,6 +18,10 @@ namespace romwright {
 // <code>").
 std::string SystemErrorText(int code);
 
+// The line end of text files as the system's own tools write them: LF; CR LF
+// on Windows.
+std::string_view TextLineEnd();
+
 // Something exists at path and it is not a directory.
 bool FileExists(const std::string& path);
 
