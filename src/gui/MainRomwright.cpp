@@ -117,15 +117,13 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       btnSelectHexFile(new QPushButton(QString::fromUtf8(app::design::SelectHexFile.Text), this)),
       editSelectHexFile(new QLineEdit(QString::fromUtf8(app::design::EditHexFile.Text), this)),
-      OpenDialogHex(new QFileDialog(this)),
       btnSetVHDLFile(new QPushButton(QString::fromUtf8(app::design::SetVHDLFile.Text), this)),
       editSetVHDLFile(new QLineEdit(QString::fromUtf8(app::design::EditVHDLFile.Text), this)),
-      SaveDialogVHDL(new QFileDialog(this)),
       btnConvert(new QPushButton(QString::fromUtf8(app::design::Convert.Text), this)),
       comboMemorySize(new QComboBox(this)),
       lbMemorySize(new QLabel(this)),
       lbResult(new QLabel(this)),
-      logic_(*this, std::move(iniFiles))
+      logic_(*this, std::move(iniFiles)), dialogStartFolder_(QDir::currentPath())
 {
     InitRomwrightResources();
 
@@ -162,18 +160,6 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
     setAcceptDrops(true);
     editSelectHexFile->setAcceptDrops(false);
     editSetVHDLFile->setAcceptDrops(false);
-
-    OpenDialogHex->setAcceptMode(QFileDialog::AcceptOpen);
-    // The input may be named before it exists; Convert reports it if missing.
-    OpenDialogHex->setFileMode(QFileDialog::AnyFile);
-    SaveDialogVHDL->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialogVHDL->setFileMode(QFileDialog::AnyFile);
-    SaveDialogVHDL->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialogVHDL->setDefaultSuffix(QString()); // the handler alone adds ".vhd"
-    for (QFileDialog* dialog : {OpenDialogHex, SaveDialogVHDL}) {
-        // Filters show their names; the patterns still select the files.
-        dialog->setOption(QFileDialog::HideNameFilterDetails);
-    }
 
     comboMemorySize->setEditable(false);
     comboMemorySize->setMaxVisibleItems(ComboVisibleItems);
@@ -232,9 +218,30 @@ void TForm1::ShowMessage(const std::string& caption, const std::string& text, ap
                    icon == app::TMessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
 }
 
+QFileDialog& TForm1::FileDialog(app::TFileDialogRequest::TKind kind)
+{
+    const bool open = kind == app::TFileDialogRequest::TKind::Open;
+    QFileDialog*& dialog = open ? openDialogHex_ : saveDialogVHDL_;
+    if (dialog != nullptr) return *dialog;
+    dialog = new QFileDialog(this, QString(), dialogStartFolder_);
+    if (open) {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        // The input may be named before it exists; Convert reports it if missing.
+        dialog->setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setDefaultSuffix(QString()); // the handler alone adds ".vhd"
+    }
+    // Filters show their names; the patterns still select the files.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    return *dialog;
+}
+
 std::optional<app::TFileDialogResult> TForm1::RunFileDialog(const app::TFileDialogRequest& request)
 {
-    QFileDialog& dialog = request.Kind == app::TFileDialogRequest::TKind::Open ? *OpenDialogHex : *SaveDialogVHDL;
+    QFileDialog& dialog = FileDialog(request.Kind);
     QStringList filters;
     for (const app::TFileFilter& filter : request.Filters)
         filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.Name),

@@ -41,14 +41,18 @@ public:
 
     QPushButton* const btnSelectHexFile;
     QLineEdit* const editSelectHexFile;
-    QFileDialog* const OpenDialogHex;
     QPushButton* const btnSetVHDLFile;
     QLineEdit* const editSetVHDLFile;
-    QFileDialog* const SaveDialogVHDL;
     QPushButton* const btnConvert;
     QComboBox* const comboMemorySize;
     QLabel* const lbMemorySize;
     QLabel* const lbResult;
+
+    // The file dialogs, built on their first run (building one costs more than
+    // the rest of the window) and kept, with all they remember, from then on;
+    // nullptr until then.
+    QFileDialog* OpenDialogHex() const { return openDialogHex_; }
+    QFileDialog* SaveDialogVHDL() const { return saveDialogVHDL_; }
 
     // Forward to the shared logic. They may throw; the connections around
     // them report what escapes.
@@ -87,6 +91,7 @@ protected:
 
 private:
     void FitFonts();
+    QFileDialog& FileDialog(romwright::app::TFileDialogRequest::TKind kind);
     // The one local file a drop carries, as the HEX field shows paths; empty
     // for anything else.
     static QString DroppedFile(const QMimeData* data);
@@ -94,6 +99,11 @@ private:
     romwright::app::TFormLogic logic_;
     // The result line's family and width; its size comes from the logic.
     QFont resultFont_;
+    QFileDialog* openDialogHex_ = nullptr;
+    QFileDialog* saveDialogVHDL_ = nullptr;
+    // Where both dialogs first open, whatever the other one visited since:
+    // the working folder at start-up, as when they were built with the window.
+    QString dialogStartFolder_;
 };
 
 // The one main window of the program, set by the start-up.

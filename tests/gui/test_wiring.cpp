@@ -127,9 +127,10 @@ private slots:
         QCOMPARE(form.editSelectHexFile->text(), QStringLiteral("typed by hand"));
     }
 
-    // Each dialog: its own default title, nothing of the application's; its
-    // filters by name only; the file and filter last accepted, offered again
-    // whatever a cancelled run left behind; the name accepted in the field.
+    // Each dialog: built on its first run and kept; its own default title,
+    // nothing of the application's; its filters by name only; the file and
+    // filter last accepted, offered again whatever a cancelled run left
+    // behind; the name accepted in the field.
     void dialogs_data()
     {
         QTest::addColumn<bool>("save");
@@ -153,7 +154,7 @@ private slots:
         TTestForm form(NewIniPath());
         QPushButton* const button = save ? form.btnSetVHDLFile : form.btnSelectHexFile;
         QLineEdit* const edit = save ? form.editSetVHDLFile : form.editSelectHexFile;
-        QFileDialog* const expected = save ? form.SaveDialogVHDL : form.OpenDialogHex;
+        QVERIFY(form.findChildren<QFileDialog*>().isEmpty());
         const QString first = Path(accepted);
         WriteTextFile(Path("other.hex"), {});
 
@@ -185,6 +186,11 @@ private slots:
         button->click();
 
         QVERIFY(form.Messages.empty());
+        QFileDialog* const expected = save ? form.SaveDialogVHDL() : form.OpenDialogHex();
+        QVERIFY(expected != nullptr);
+        QVERIFY((save ? form.OpenDialogHex() : form.SaveDialogVHDL()) == nullptr);
+        QCOMPARE(form.findChildren<QFileDialog*>(), QList<QFileDialog*>{expected});
+        QCOMPARE(expected->parent(), &form);
         QCOMPARE(offers.size(), 3);
         for (const TOffer& offer : offers) {
             QCOMPARE(offer.Dialog, expected);
@@ -198,6 +204,23 @@ private slots:
             QCOMPARE(offers[i].Filter, int(shownFilters.size()) - 1);
         }
         QCOMPARE(edit->text(), Path("typed"));
+    }
+
+    // Each dialog first opens in the working folder, wherever the other one
+    // went before it was built.
+    void dialogsFirstOpenInTheWorkingFolder()
+    {
+        TTestForm form(NewIniPath());
+        QVERIFY(QDir().mkpath(Path("elsewhere")));
+        QStringList folders;
+        form.AnswerDialog = [&](QFileDialog& dialog) -> std::optional<QString> {
+            folders << dialog.directory().absolutePath();
+            dialog.setDirectory(Path("elsewhere"));
+            return Path("elsewhere/chosen.hex");
+        };
+        form.btnSelectHexFile->click();
+        form.btnSetVHDLFile->click();
+        QCOMPARE(folders, QStringList(2, QDir::currentPath()));
     }
 
     // Settings through the real window, including a value Qt cannot show as
