@@ -4,6 +4,10 @@
 #include "romwright/run_texts.hpp"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -98,24 +103,27 @@ int PrepareApplication(const QString& fontFile)
 {
     // Lets the desktop match the window to romwright.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("romwright"));
+    // Romwright keeps one settings file. Qt's own (the file dialogs' history,
+    // QtProject.conf) would go where nothing can be made, so the dialogs
+    // remember only while the program runs.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     if (QFontDatabase::families().contains(QString::fromUtf8(DesignFamily), Qt::CaseInsensitive)) return -1;
     return QFontDatabase::addApplicationFont(fontFile);
 }
 
-TForm1::TForm1(std::string iniFileName, QWidget* parent)
+TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       btnSelectHexFile(new QPushButton(QString::fromUtf8(app::design::SelectHexFile.Text), this)),
       editSelectHexFile(new QLineEdit(QString::fromUtf8(app::design::EditHexFile.Text), this)),
-      OpenDialogHex(new QFileDialog(this)),
       btnSetVHDLFile(new QPushButton(QString::fromUtf8(app::design::SetVHDLFile.Text), this)),
       editSetVHDLFile(new QLineEdit(QString::fromUtf8(app::design::EditVHDLFile.Text), this)),
-      SaveDialogVHDL(new QFileDialog(this)),
       btnConvert(new QPushButton(QString::fromUtf8(app::design::Convert.Text), this)),
       comboMemorySize(new QComboBox(this)),
       lbMemorySize(new QLabel(this)),
       lbResult(new QLabel(this)),
-      logic_(*this, std::move(iniFileName))
+      logic_(*this, std::move(iniFiles)), dialogStartFolder_(QDir::currentPath())
 {
     InitRomwrightResources();
 
@@ -146,18 +154,12 @@ TForm1::TForm1(std::string iniFileName, QWidget* parent)
         button->setDefault(false);
         button->installEventFilter(this);
     }
-
-    OpenDialogHex->setAcceptMode(QFileDialog::AcceptOpen);
-    // The input may be named before it exists; Convert reports it if missing.
-    OpenDialogHex->setFileMode(QFileDialog::AnyFile);
-    SaveDialogVHDL->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialogVHDL->setFileMode(QFileDialog::AnyFile);
-    SaveDialogVHDL->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialogVHDL->setDefaultSuffix(QString()); // the handler alone adds ".vhd"
-    for (QFileDialog* dialog : {OpenDialogHex, SaveDialogVHDL}) {
-        // Filters show their names; the patterns still select the files.
-        dialog->setOption(QFileDialog::HideNameFilterDetails);
-    }
+    for (QWidget* control : std::initializer_list<QWidget*>{editSelectHexFile, editSetVHDLFile, comboMemorySize})
+        control->installEventFilter(this);
+    // The window is the one drop target: a drop on a path field reaches it too.
+    setAcceptDrops(true);
+    editSelectHexFile->setAcceptDrops(false);
+    editSetVHDLFile->setAcceptDrops(false);
 
     comboMemorySize->setEditable(false);
     comboMemorySize->setMaxVisibleItems(ComboVisibleItems);
@@ -216,9 +218,30 @@ void TForm1::ShowMessage(const std::string& caption, const std::string& text, ap
                    icon == app::TMessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
 }
 
+QFileDialog& TForm1::FileDialog(app::TFileDialogRequest::TKind kind)
+{
+    const bool open = kind == app::TFileDialogRequest::TKind::Open;
+    QFileDialog*& dialog = open ? openDialogHex_ : saveDialogVHDL_;
+    if (dialog != nullptr) return *dialog;
+    dialog = new QFileDialog(this, QString(), dialogStartFolder_);
+    if (open) {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        // The input may be named before it exists; Convert reports it if missing.
+        dialog->setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setDefaultSuffix(QString()); // the handler alone adds ".vhd"
+    }
+    // Filters show their names; the patterns still select the files.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    return *dialog;
+}
+
 std::optional<app::TFileDialogResult> TForm1::RunFileDialog(const app::TFileDialogRequest& request)
 {
-    QFileDialog& dialog = request.Kind == app::TFileDialogRequest::TKind::Open ? *OpenDialogHex : *SaveDialogVHDL;
+    QFileDialog& dialog = FileDialog(request.Kind);
     QStringList filters;
     for (const app::TFileFilter& filter : request.Filters)
         filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.Name),
@@ -259,8 +282,48 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+QString TForm1::DroppedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return {};
+    return QDir::toNativeSeparators(urls.constFirst().toLocalFile());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QString file = DroppedFile(event->mimeData());
+    if (!file.isEmpty() && logic_.AcceptsDroppedFile(file.toStdString()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty() || !logic_.AcceptsDroppedFile(file.toStdString())) {
+        event->ignore();
+        return;
+    }
+    logic_.Run([&] { logic_.FileDropped(file.toStdString()); });
+    event->acceptProposedAction();
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    // Alt with a key that is no accelerator (those arrive as shortcuts) types
+    // nothing and picks no list entry, as on Windows. AltGr, sent as Ctrl+Alt
+    // there, still types.
+    if (event->type() == QEvent::KeyPress && (watched == editSelectHexFile || watched == editSetVHDLFile ||
+                                              watched == comboMemorySize)) {
+        const auto* const key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !key->text().isEmpty() &&
+            key->text().front().isPrint())
+            return true;
+    }
+
     auto* const button = qobject_cast<QPushButton*>(watched);
     if (button == nullptr) return QWidget::eventFilter(watched, event);
 

@@ -14,6 +14,9 @@
 #include "romwright/app/settings_path.hpp"
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -23,29 +26,33 @@ class QPushButton;
 // Wine's free Tahoma, made to the metrics of the window's design font.
 inline constexpr char WineTahomaFile[] = "/usr/share/wine/fonts/tahoma.ttf";
 
-// What start-up does before the window is built: the desktop entry's name and,
-// when the system has no Tahoma, the font from fontFile. Gives the loaded
-// font's id, or -1 when nothing was loaded.
+// What start-up does before the window is built: the desktop entry's name, no
+// settings file of Qt's own and, when the system has no Tahoma, the font from
+// fontFile. Gives the loaded font's id, or -1 when nothing was loaded.
 int PrepareApplication(const QString& fontFile = QString::fromUtf8(WineTahomaFile));
 
 class TForm1 : public QWidget, public romwright::app::IFormView {
     Q_OBJECT
 
 public:
-    // iniFileName is where FormCreate reads and FormClose writes the settings.
-    explicit TForm1(std::string iniFileName = romwright::GetIniFileName(), QWidget* parent = nullptr);
+    // Where FormCreate reads and FormClose writes the settings.
+    explicit TForm1(romwright::TIniFiles iniFiles = romwright::GetIniFiles(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     QPushButton* const btnSelectHexFile;
     QLineEdit* const editSelectHexFile;
-    QFileDialog* const OpenDialogHex;
     QPushButton* const btnSetVHDLFile;
     QLineEdit* const editSetVHDLFile;
-    QFileDialog* const SaveDialogVHDL;
     QPushButton* const btnConvert;
     QComboBox* const comboMemorySize;
     QLabel* const lbMemorySize;
     QLabel* const lbResult;
+
+    // The file dialogs, built on their first run (building one costs more than
+    // the rest of the window) and kept, with all they remember, from then on;
+    // nullptr until then.
+    QFileDialog* OpenDialogHex() const { return openDialogHex_; }
+    QFileDialog* SaveDialogVHDL() const { return saveDialogVHDL_; }
 
     // Forward to the shared logic. They may throw; the connections around
     // them report what escapes.
@@ -77,14 +84,26 @@ protected:
     virtual void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon);
 
     void closeEvent(QCloseEvent* event) override;
+    // A HEX file dropped anywhere on the window fills the HEX field.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FitFonts();
+    QFileDialog& FileDialog(romwright::app::TFileDialogRequest::TKind kind);
+    // The one local file a drop carries, as the HEX field shows paths; empty
+    // for anything else.
+    static QString DroppedFile(const QMimeData* data);
 
     romwright::app::TFormLogic logic_;
     // The result line's family and width; its size comes from the logic.
     QFont resultFont_;
+    QFileDialog* openDialogHex_ = nullptr;
+    QFileDialog* saveDialogVHDL_ = nullptr;
+    // Where both dialogs first open, whatever the other one visited since:
+    // the working folder at start-up, as when they were built with the window.
+    QString dialogStartFolder_;
 };
 
 // The one main window of the program, set by the start-up.

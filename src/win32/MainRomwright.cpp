@@ -155,10 +155,10 @@ std::optional<app::TFileDialogResult> TFileDialog::Execute(HWND owner, const app
     return result;
 }
 
-TForm1::TForm1(HINSTANCE instance, std::string iniFileName)
+TForm1::TForm1(HINSTANCE instance, TIniFiles iniFiles)
     : instance_(instance), resultFontPoints_(ResultFontPoints)
 {
-    logic_ = std::make_unique<app::TFormLogic>(*this, std::move(iniFileName));
+    logic_ = std::make_unique<app::TFormLogic>(*this, std::move(iniFiles));
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;

@@ -50,7 +50,7 @@ class TForm1 final : public app::IFormView {
 public:
     // Registers the class, creates the window hidden with all its controls
     // and runs FormCreate; Show() then makes it visible.
-    TForm1(HINSTANCE instance, std::string iniFileName);
+    TForm1(HINSTANCE instance, TIniFiles iniFiles);
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;

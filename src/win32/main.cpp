@@ -15,7 +15,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     InitCommonControlsEx(&controls);
 
     try {
-        romwright::win32::TForm1 form(instance, romwright::GetIniFileName());
+        romwright::win32::TForm1 form(instance, romwright::GetIniFiles());
         form.Show(showCommand);
 
         MSG message;

@@ -349,5 +349,36 @@ TEST_F(Handlers, DialogsRememberLastAccepted)
     EXPECT_EQ(view.VhdlText, "/elsewhere/typed.vhd");
 }
 
+// A dropped file goes into the HEX field when it is a regular file with an
+// extension of the HEX dialog's filters, in any letter case; the output
+// field never changes.
+TEST_F(Handlers, DroppedHexFileFillsTheHexField)
+{
+    for (const char* name : {"a.hex", "b.HEX", "c.ihx", "d.Ihx", "e.vhd", "f.hex.txt", "hex"})
+        WriteFile(dir / name, EndRecord);
+    std::filesystem::create_directory(dir / "folder.hex");
+    struct TRow {
+        std::string Name;
+        bool Accepted;
+    };
+    const TRow rows[] = {
+        {"a.hex", true},          {"b.HEX", true},  {"c.ihx", true},      {"d.Ihx", true},
+        {"e.vhd", false},         {"f.hex.txt", false}, {"hex", false}, {"folder.hex", false},
+        {"missing.hex", false},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        view.HexText = "/before.hex";
+        view.VhdlText = "/before.vhd";
+        const std::string path = dir / row.Name;
+        EXPECT_EQ(logic.AcceptsDroppedFile(path), row.Accepted);
+        logic.Run([&] { logic.FileDropped(path); });
+        EXPECT_EQ(view.HexText, row.Accepted ? path : "/before.hex");
+        EXPECT_EQ(view.VhdlText, "/before.vhd");
+    }
+    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_TRUE(view.DialogRuns.empty());
+}
+
 } // namespace
 } // namespace romwright::test

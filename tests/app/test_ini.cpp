@@ -11,6 +11,7 @@
 
 #include "ini_test.hpp"
 #include "ini_writes.hpp"
+#include "system_line_end.hpp"
 #include "temp_dir.hpp"
 
 #include "romwright/app/ini_file.hpp"
@@ -29,6 +30,7 @@ constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 using test::Entries;
 using test::IniFileTest;
 using test::IniReplace;
+using test::SystemLineEnd;
 using test::ReadFile;
 using test::WriteFile;
 using test::WriteInteger;
@@ -149,14 +151,29 @@ TEST_F(IniFileTest, ASaveFromNothingWritesTheSectionAndKeysInOrder)
         WriteString(ini, "Layout", "VHDLFileName", "Set VHDL File Name");
         WriteInteger(ini, "Layout", "MemorySize", 0);
     }
-    EXPECT_EQ(ReadFile(path), "[Layout]\nHexFileName=Select HEX File Name\n"
-                               "VHDLFileName=Set VHDL File Name\nMemorySize=0\n");
+    const std::string eol(SystemLineEnd);
+    EXPECT_EQ(ReadFile(path), "[Layout]" + eol + "HexFileName=Select HEX File Name" + eol +
+                                  "VHDLFileName=Set VHDL File Name" + eol + "MemorySize=0" + eol);
 
     TIniFile ini(path);
     WriteString(ini, "Layout", "HexFileName", "C:\\x\\a.hex");
     WriteString(ini, "Layout", "VHDLFileName", "C:\\x\\a.vhd");
     WriteInteger(ini, "Layout", "MemorySize", -1);
-    EXPECT_EQ(ReadFile(path), "[Layout]\nHexFileName=C:\\x\\a.hex\nVHDLFileName=C:\\x\\a.vhd\nMemorySize=-1\n");
+    EXPECT_EQ(ReadFile(path), "[Layout]" + eol + "HexFileName=C:\\x\\a.hex" + eol + "VHDLFileName=C:\\x\\a.vhd" + eol +
+                                  "MemorySize=-1" + eol);
+}
+
+// A file that has line ends keeps them on every system: added lines take
+// its first one, and every byte not written stays.
+TEST_F(IniFileTest, AFilesOwnLineEndsWinOverTheSystems)
+{
+    for (const std::string eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol.size());
+        const std::string other = "[Other]" + eol + "a = 1 " + eol + eol;
+        WriteFile(path, other + "[Layout]" + eol + "HexFileName=old");
+        TIniFile(path).WriteStrings("Layout", {{"HexFileName", "new"}, {"MemorySize", "2"}});
+        EXPECT_EQ(ReadFile(path), other + "[Layout]" + eol + "HexFileName=new" + eol + "MemorySize=2" + eol);
+    }
 }
 
 TEST_F(IniFileTest, AWriteKeepsEverythingElseByteForByte)
@@ -255,7 +272,8 @@ TEST_F(IniFileTest, EveryValueRoundTripsWithoutAddingLines)
 
         const std::string bytes = ReadFile(path);
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4) << bytes;
-        EXPECT_EQ(bytes.find('\r'), std::string::npos) << bytes;
+        // No CR but those of the line ends.
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), SystemLineEnd.size() == 2 ? 4 : 0) << bytes;
         EXPECT_EQ(ini.ReadString("Layout", "HexFileName", "dflt"), value) << bytes;
         EXPECT_EQ(ini.ReadString("Layout", "VHDLFileName", "dflt"), value) << bytes;
         EXPECT_EQ(ini.ReadInteger("Layout", "MemorySize", 0), 3) << bytes;
@@ -329,7 +347,7 @@ TEST(IniFileName, IsTheRunningExecutablesOwnPathPlusIni)
     const std::string exe = ExecutablePath();
     EXPECT_TRUE(fs::path(exe).is_absolute()) << exe;
     EXPECT_TRUE(fs::equivalent(exe, testing::internal::GetArgvs().at(0))) << exe;
-    EXPECT_EQ(GetIniFileName(), IniFileNameForExe(exe));
+    EXPECT_EQ(GetIniFiles().Save, IniFileNameForExe(exe));
 }
 
 } // namespace
@@ -344,7 +362,7 @@ TEST_F(IniFileTest, WriteStringsSavesEveryKeyOrNone)
                                "[Layout]\nA=1\n[Layout]\nVHDLFileName=b\n", "\n\n \r\n[Layout]\nMemorySize=1",
                                "[Layout]\r\nMemorySize=1\r"}) {
         std::string expected = before;
-        for (const auto& [key, value] : keys) expected = IniReplace(expected, "Layout", key, value);
+        for (const auto& [key, value] : keys) expected = IniReplace(expected, "Layout", key, value, SystemLineEnd);
         if (*before != '\0') WriteFile(path, before);
         TIniFile ini(path);
         ini.WriteStrings("Layout", keys);

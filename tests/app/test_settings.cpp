@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "system_line_end.hpp"
 #include "temp_dir.hpp"
 #include "test_view.hpp"
 
@@ -31,8 +32,9 @@ TEST_F(Settings, FirstStartShowsDefaultsAndCloseCreatesFile)
     logic.Run([&] { logic.FormClose(); });
 
     EXPECT_TRUE(view.Messages.empty());
-    EXPECT_EQ(ReadFile(ini),
-              "[Layout]\nHexFileName=Select HEX File Name\nVHDLFileName=Set VHDL File Name\nMemorySize=0\n");
+    const std::string eol(SystemLineEnd); // a new file takes the system's line end
+    EXPECT_EQ(ReadFile(ini), "[Layout]" + eol + "HexFileName=Select HEX File Name" + eol +
+                                 "VHDLFileName=Set VHDL File Name" + eol + "MemorySize=0" + eol);
 }
 
 // A settings file in the user's configuration folder: the first save makes
@@ -173,6 +175,24 @@ TEST_F(Settings, UnwritableSettingsReported)
 
     EXPECT_EQ(view.Messages,
               (std::vector<TShownMessage>{{Title, "Unable to write to " + ini + ".", TMessageIcon::Error}}));
+}
+
+// Read from one file, nowhere to save (an installed copy without any folder
+// of the user's): the close reports it and writes nothing.
+TEST_F(Settings, NowhereToSaveReported)
+{
+    WriteFile(ini, "[Layout]\nHexFileName=/shared/in.hex\n");
+    TTestView view;
+    TFormLogic logic(view, TIniFiles(ini, ""));
+    logic.Run([&] { logic.FormCreate(); });
+    EXPECT_EQ(view.HexText, "/shared/in.hex");
+
+    logic.Run([&] { logic.FormClose(); });
+
+    EXPECT_EQ(view.Messages,
+              (std::vector<TShownMessage>{{Title, "Unable to write to " + ini + ".", TMessageIcon::Error}}));
+    EXPECT_EQ(ReadFile(ini), "[Layout]\nHexFileName=/shared/in.hex\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 } // namespace

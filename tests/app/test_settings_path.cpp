@@ -1,6 +1,7 @@
 // Where the settings live: beside the executable when an ordinary user can
-// save them there, else in the user's configuration folder. Root may write
-// anywhere, so the cases run in a child that has dropped to uid 65534.
+// save them there and the program is not installed, else in the user's
+// configuration folder. Root may write anywhere, so the cases run in a child
+// that has dropped to uid 65534.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,12 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "romwright/app/form_logic.hpp"
 #include "romwright/app/ini_file.hpp"
 #include "romwright/app/settings_path.hpp"
 #include "romwright/errors.hpp"
 #include "in_child.hpp"
 #include "ini_writes.hpp"
 #include "temp_dir.hpp"
+#include "test_view.hpp"
 
 using namespace romwright;
 using test::ReadFile;
@@ -112,7 +115,7 @@ TEST_F(Settings, BesideTheExecutableOnlyWhenASaveThereCanSucceed)
 
     const auto got = AsOrdinaryUser([&] {
         std::vector<std::string> names;
-        for (const std::string& exe : exes) names.push_back(GetIniFileName(exe, folders));
+        for (const std::string& exe : exes) names.push_back(GetIniFiles(exe, {}, folders).Save);
         return names;
     });
     ASSERT_EQ(got.size(), expected.size()) << (got.empty() ? "" : got[0]);
@@ -137,7 +140,7 @@ TEST_F(Settings, UserConfigurationFolder)
     };
     const auto got = AsOrdinaryUser([&] {
         std::vector<std::string> names;
-        for (const TRow& row : rows) names.push_back(GetIniFileName(exe, row.Folders));
+        for (const TRow& row : rows) names.push_back(GetIniFiles(exe, {}, row.Folders).Save);
         return names;
     });
     ASSERT_EQ(got.size(), rows.size()) << (got.empty() ? "" : got[0]);
@@ -152,7 +155,7 @@ TEST(SettingsOfThisProgram, FollowTheEnvironment)
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     if ((ModeOf(std::filesystem::path(exe).parent_path().string()) & 0002) != 0)
         GTEST_SKIP() << "the build folder is writable by everyone";
-    EXPECT_EQ(GetIniFileName(), exe + ".ini");
+    EXPECT_EQ(GetIniFiles().Save, exe + ".ini");
 
     const passwd* nobody = ::getpwuid(Nobody);
     ASSERT_NE(nobody, nullptr);
@@ -161,11 +164,11 @@ TEST(SettingsOfThisProgram, FollowTheEnvironment)
         std::vector<std::string> names;
         ::setenv("XDG_CONFIG_HOME", "/xdg", 1);
         ::setenv("HOME", "/home/u", 1);
-        names.push_back(GetIniFileName());
+        names.push_back(GetIniFiles().Save);
         ::unsetenv("XDG_CONFIG_HOME");
-        names.push_back(GetIniFileName());
+        names.push_back(GetIniFiles().Save);
         ::unsetenv("HOME");
-        names.push_back(GetIniFileName());
+        names.push_back(GetIniFiles().Save);
         return names;
     });
     EXPECT_EQ(got, (std::vector<std::string>{"/xdg/romwright/romwright.ini", "/home/u/.config/romwright/romwright.ini",
@@ -177,7 +180,7 @@ TEST_F(Settings, FirstSaveCreatesThePrivateFolder)
     const std::string exe = ExeIn("installed", 0555, std::nullopt);
     const std::string xdg = dir / "home/.config";
     const auto got = AsOrdinaryUser([&] {
-        const std::string ini = GetIniFileName(exe, {xdg, "", ""});
+        const std::string ini = GetIniFiles(exe, {}, {xdg, "", ""}).Save;
         TIniFile before(ini);
         try {
             WriteString(before, "Layout", "HexFileName", "/tmp/a.hex");
@@ -196,4 +199,110 @@ TEST_F(Settings, FirstSaveCreatesThePrivateFolder)
     EXPECT_EQ(got[1], "/tmp/a.hex");
     EXPECT_EQ(ReadFile(got[0]), "[Layout]\nHexFileName=/tmp/a.hex\nMemorySize=3\n");
     for (const std::string& folder : {dir / "home", xdg, xdg + "/romwright"}) EXPECT_EQ(ModeOf(folder), 0700u) << folder;
+}
+
+// An installed copy saves in the user's folder whoever runs it, root too,
+// though its folder here would take the file; until the user's own file
+// exists it reads the one beside it.
+TEST_F(Settings, InstalledCopyNeverSavesBesideItself)
+{
+    const std::string exe = ExeIn("bin", 0777, 0666);
+    const std::string bin = dir / "bin";
+    const std::string linkToBin = dir / "bin-link";
+    std::filesystem::create_directory_symlink(bin, linkToBin);
+    const std::string other = dir / "other";
+    std::filesystem::create_directory(other);
+    const std::string xdg = dir / "xdg";
+    const std::string beside = exe + ".ini";
+    const std::string user = xdg + "/romwright/romwright.ini";
+    struct TRow {
+        const char* Name;
+        std::vector<std::string> Bindirs;
+        bool UserFileExists;
+        TUserFolders Folders;
+        std::string Load;
+        std::string Save;
+    };
+    const TRow rows[] = {
+        {"not installed", {other}, false, {xdg, "", ""}, beside, beside},
+        {"no install folders named", {}, false, {xdg, "", ""}, beside, beside},
+        {"installed", {bin}, false, {xdg, "", ""}, beside, user},
+        {"installed, folder named with a slash", {bin + "/"}, false, {xdg, "", ""}, beside, user},
+        {"installed, folder named through a link", {linkToBin}, false, {xdg, "", ""}, beside, user},
+        {"installed, the second folder named", {"", other, bin}, false, {xdg, "", ""}, beside, user},
+        {"installed, the user's file exists", {bin}, true, {xdg, "", ""}, user, user},
+        {"installed, no user folder", {bin}, false, {"", "", ""}, beside, ""},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::filesystem::remove_all(xdg);
+        if (row.UserFileExists) {
+            std::filesystem::create_directories(xdg + "/romwright");
+            WriteFile(user, "[Layout]\n");
+        }
+        const auto names = [&] {
+            const TIniFiles files = GetIniFiles(exe, row.Bindirs, row.Folders);
+            return std::vector<std::string>{files.Load, files.Save};
+        };
+        EXPECT_EQ(names(), (std::vector<std::string>{row.Load, row.Save})) << "as uid " << ::geteuid();
+        EXPECT_EQ(AsOrdinaryUser(names), (std::vector<std::string>{row.Load, row.Save})) << "as uid 65534";
+    }
+}
+
+// A settings file beside the program that cannot be saved there (read-only,
+// or a link to nothing) is read until the user has a file of their own; the
+// save goes to the user's folder and leaves the one beside as it was.
+TEST_F(Settings, UnsavableFileBesideIsReadAndTheUsersFolderSaved)
+{
+    const std::string shared = "[Layout]\nHexFileName=/shared/in.hex\nMemorySize=4\n";
+    const std::string readOnly = ExeIn("read-only", 0777, 0444);
+    WriteFile(readOnly + ".ini", shared);
+    ::chmod((readOnly + ".ini").c_str(), 0444);
+    const std::string dangling = ExeIn("dangling", 0777, std::nullopt);
+    const std::string nowhere = dir / "gone/romwright.ini";
+    std::filesystem::create_symlink(nowhere, dangling + ".ini");
+
+    struct TRow {
+        const char* Name;
+        std::string Exe;
+        bool AsRoot;
+        std::string ReadHex;
+        std::string ReadIndex;
+    };
+    const TRow rows[] = {
+        {"read-only file", readOnly, false, "/shared/in.hex", "4"},
+        {"link to nothing", dangling, false, "Select HEX File Name", "0"},
+        {"link to nothing, for root", dangling, true, "Select HEX File Name", "0"},
+    };
+    int runs = 0;
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        if (row.AsRoot && ::geteuid() != 0) continue;
+        const std::string xdg = dir / ("xdg" + std::to_string(++runs));
+        const auto startTwice = [&] {
+            const TIniFiles files = GetIniFiles(row.Exe, {}, {xdg, "", ""});
+            test::TTestView view;
+            app::TFormLogic logic(view, files);
+            logic.Run([&] { logic.FormCreate(); });
+            std::vector<std::string> lines{files.Save, view.HexText, std::to_string(view.Index)};
+            view.VhdlText = "/mine.vhd";
+            logic.Run([&] { logic.FormClose(); });
+            for (const test::TShownMessage& message : view.Messages) lines.push_back(message.Text);
+
+            test::TTestView again;
+            app::TFormLogic restarted(again, GetIniFiles(row.Exe, {}, {xdg, "", ""}));
+            restarted.Run([&] { restarted.FormCreate(); });
+            lines.push_back(again.HexText + " " + again.VhdlText + " " + std::to_string(again.Index));
+            return lines;
+        };
+        const std::vector<std::string> got = row.AsRoot ? startTwice() : AsOrdinaryUser(startTwice);
+        const std::string user = xdg + "/romwright/romwright.ini";
+        EXPECT_EQ(got, (std::vector<std::string>{user, row.ReadHex, row.ReadIndex,
+                                                 row.ReadHex + " /mine.vhd " + row.ReadIndex}));
+        EXPECT_EQ(ReadFile(user), "[Layout]\nHexFileName=" + row.ReadHex + "\nVHDLFileName=/mine.vhd\nMemorySize=" +
+                                      row.ReadIndex + "\n");
+    }
+    EXPECT_EQ(ReadFile(readOnly + ".ini"), shared);
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling + ".ini"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(nowhere)));
 }

@@ -185,6 +185,51 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), controls[focus]);
         QVERIFY(form.isVisible());
     }
+
+    // Alt with a key that is no accelerator does nothing where the focus is:
+    // no letter typed into a path field, no list entry picked.
+    void altWithOtherKeysDoesNothing_data()
+    {
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int alt = Qt::AltModifier;
+        QTest::newRow("Alt+Q in the input field") << 1 << int(Qt::Key_Q) << alt;
+        QTest::newRow("Alt+Z in the output field") << 3 << int(Qt::Key_Z) << alt;
+        QTest::newRow("Alt+Shift+Q in the input field") << 1 << int(Qt::Key_Q) << (alt | int(Qt::ShiftModifier));
+        QTest::newRow("Alt+1 in the output field") << 3 << int(Qt::Key_1) << alt;
+        QTest::newRow("Alt+1 in the list") << 5 << int(Qt::Key_1) << alt;
+        QTest::newRow("Alt+4 in the list") << 5 << int(Qt::Key_4) << alt;
+    }
+
+    void altWithOtherKeysDoesNothing()
+    {
+        QFETCH(int, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TTestForm form(IniPath());
+        ShowActive(form);
+        form.editSelectHexFile->setText(QStringLiteral("/tmp/sample.hex"));
+        form.editSetVHDLFile->setText(QStringLiteral("/tmp/sample.vhd"));
+        form.comboMemorySize->setCurrentIndex(2);
+        const QList<QWidget*> controls = TabOrder(form);
+        controls[focus]->setFocus();
+
+        QTest::keyClick(controls[focus], Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(form.editSelectHexFile->text(), QStringLiteral("/tmp/sample.hex"));
+        QCOMPARE(form.editSetVHDLFile->text(), QStringLiteral("/tmp/sample.vhd"));
+        QCOMPARE(form.comboMemorySize->currentIndex(), 2);
+        QVERIFY(form.DialogRuns.empty());
+        QVERIFY(form.Messages.empty());
+        QCOMPARE(QApplication::focusWidget(), controls[focus]);
+
+        // The same key without Alt still types.
+        if (focus == 1) {
+            QTest::keyClick(controls[focus], Qt::Key(key), Qt::KeyboardModifiers(modifiers) & ~Qt::AltModifier);
+            QCOMPARE(form.editSelectHexFile->text().size(), QStringLiteral("/tmp/sample.hex").size() + 1);
+        }
+    }
 };
 
 QTEST_MAIN(TWindowTest)

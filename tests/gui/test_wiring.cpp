@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -125,9 +127,10 @@ private slots:
         QCOMPARE(form.editSelectHexFile->text(), QStringLiteral("typed by hand"));
     }
 
-    // Each dialog: its own default title, nothing of the application's; its
-    // filters by name only; the file and filter last accepted, offered again
-    // whatever a cancelled run left behind; the name accepted in the field.
+    // Each dialog: built on its first run and kept; its own default title,
+    // nothing of the application's; its filters by name only; the file and
+    // filter last accepted, offered again whatever a cancelled run left
+    // behind; the name accepted in the field.
     void dialogs_data()
     {
         QTest::addColumn<bool>("save");
@@ -151,7 +154,7 @@ private slots:
         TTestForm form(NewIniPath());
         QPushButton* const button = save ? form.btnSetVHDLFile : form.btnSelectHexFile;
         QLineEdit* const edit = save ? form.editSetVHDLFile : form.editSelectHexFile;
-        QFileDialog* const expected = save ? form.SaveDialogVHDL : form.OpenDialogHex;
+        QVERIFY(form.findChildren<QFileDialog*>().isEmpty());
         const QString first = Path(accepted);
         WriteTextFile(Path("other.hex"), {});
 
@@ -183,6 +186,11 @@ private slots:
         button->click();
 
         QVERIFY(form.Messages.empty());
+        QFileDialog* const expected = save ? form.SaveDialogVHDL() : form.OpenDialogHex();
+        QVERIFY(expected != nullptr);
+        QVERIFY((save ? form.OpenDialogHex() : form.SaveDialogVHDL()) == nullptr);
+        QCOMPARE(form.findChildren<QFileDialog*>(), QList<QFileDialog*>{expected});
+        QCOMPARE(expected->parent(), &form);
         QCOMPARE(offers.size(), 3);
         for (const TOffer& offer : offers) {
             QCOMPARE(offer.Dialog, expected);
@@ -196,6 +204,23 @@ private slots:
             QCOMPARE(offers[i].Filter, int(shownFilters.size()) - 1);
         }
         QCOMPARE(edit->text(), Path("typed"));
+    }
+
+    // Each dialog first opens in the working folder, wherever the other one
+    // went before it was built.
+    void dialogsFirstOpenInTheWorkingFolder()
+    {
+        TTestForm form(NewIniPath());
+        QVERIFY(QDir().mkpath(Path("elsewhere")));
+        QStringList folders;
+        form.AnswerDialog = [&](QFileDialog& dialog) -> std::optional<QString> {
+            folders << dialog.directory().absolutePath();
+            dialog.setDirectory(Path("elsewhere"));
+            return Path("elsewhere/chosen.hex");
+        };
+        form.btnSelectHexFile->click();
+        form.btnSetVHDLFile->click();
+        QCOMPARE(folders, QStringList(2, QDir::currentPath()));
     }
 
     // Settings through the real window, including a value Qt cannot show as
@@ -244,6 +269,58 @@ private slots:
         QCOMPARE(form.Messages[0].Caption, Title);
         QCOMPARE(form.Messages[0].Icon, QMessageBox::Critical);
         QCOMPARE(form.Messages[0].Text, QStringLiteral("Unable to write to %1.").arg(ini));
+    }
+
+    // A drop on the window: one local HEX file fills the HEX field; several
+    // files, a remote URL, text or another kind of file change nothing.
+    void hexFileDrops_data()
+    {
+        QTest::addColumn<QStringList>("urls"); // file names in the test's folder, or whole URLs
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a HEX file") << QStringList{"drop.hex"} << QString() << true;
+        QTest::newRow("an IHX file, upper case") << QStringList{"DROP.IHX"} << QString() << true;
+        QTest::newRow("two HEX files") << QStringList{"drop.hex", "DROP.IHX"} << QString() << false;
+        QTest::newRow("a VHDL file") << QStringList{"drop.vhd"} << QString() << false;
+        QTest::newRow("a folder") << QStringList{"folder.hex"} << QString() << false;
+        QTest::newRow("a remote file") << QStringList{"https://example.com/drop.hex"} << QString() << false;
+        QTest::newRow("text naming a HEX file") << QStringList() << Path("drop.hex") << false;
+    }
+
+    void hexFileDrops()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        for (const char* name : {"drop.hex", "DROP.IHX", "drop.vhd"}) WriteTextFile(Path(name), EndRecord);
+        QVERIFY(QDir().mkpath(Path("folder.hex")));
+        TTestForm form(NewIniPath());
+        form.show();
+        form.editSelectHexFile->setText(QStringLiteral("/before.hex"));
+        form.editSetVHDLFile->setText(QStringLiteral("/before.vhd"));
+
+        QMimeData data;
+        QList<QUrl> list;
+        for (const QString& url : urls)
+            list << (url.contains(QLatin1Char(':')) ? QUrl(url) : QUrl::fromLocalFile(Path(url)));
+        if (!list.isEmpty()) data.setUrls(list);
+        if (!text.isNull()) data.setText(text);
+        // Over the HEX field: the window takes drops for all its controls.
+        const QPoint at = form.editSelectHexFile->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+
+        QCOMPARE(form.editSelectHexFile->text(), accepted ? Path(urls.constFirst()) : QStringLiteral("/before.hex"));
+        QCOMPARE(form.editSetVHDLFile->text(), QStringLiteral("/before.vhd"));
+        QVERIFY(form.Messages.empty());
+        QVERIFY(form.acceptDrops());
+        for (const QWidget* control : form.findChildren<QWidget*>())
+            if (control->window() == &form) // not the list's own popup
+                QVERIFY2(!control->acceptDrops(), qPrintable(control->metaObject()->className()));
     }
 
     // Keyboard only: type both paths, pick a size, Alt+C.

@@ -10,13 +10,15 @@
 
 namespace romwright::test {
 
-// The INI text with key set to value, by the edits a save makes.
+// The INI text with key set to value, by the edits a save makes; a text
+// without line ends takes freshLineEnd.
 inline std::string IniReplace(std::string_view content, std::string_view section, std::string_view key,
-                              std::string_view value)
+                              std::string_view value, std::string_view freshLineEnd = "\n")
 {
     const TIniPair pair{key, value};
     std::string out;
-    IniApplyEdits(content, IniPlanWrites(content, section, {&pair, 1}), [&](std::string_view piece) { out += piece; });
+    IniApplyEdits(content, IniPlanWrites(content, section, {&pair, 1}, freshLineEnd),
+                  [&](std::string_view piece) { out += piece; });
     return out;
 }
 

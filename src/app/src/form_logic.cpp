@@ -8,6 +8,8 @@
 #include "romwright/app/ini_file.hpp"
 #include "romwright/app/settings_path.hpp"
 #include "romwright/conversion.hpp"
+#include "romwright/errors.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
 
 namespace romwright::app {
@@ -38,8 +40,7 @@ std::string ErrorReportText(std::string_view message)
     return std::string(message) + '.';
 }
 
-TFormLogic::TFormLogic(IFormView& view, std::string iniFileName)
-    : view_(view), iniFileName_(std::move(iniFileName))
+TFormLogic::TFormLogic(IFormView& view, TIniFiles iniFiles) : view_(view), iniFiles_(std::move(iniFiles))
 {
     openDialog_.Kind = TFileDialogRequest::TKind::Open;
     openDialog_.Filters = {{"Intel HEX files", "*.hex"}, {"Actel IHX files", "*.ihx"}};
@@ -71,7 +72,7 @@ void TFormLogic::FormCreate()
     resultFontToggle_ = false;
     hexLoaded_.reset();
     vhdlLoaded_.reset();
-    const TIniFile iniFile(iniFileName_);
+    const TIniFile iniFile(iniFiles_.Load);
 
     std::string hex = iniFile.ReadString(SettingsSection, HexFileNameKey, "Select HEX File Name");
     view_.SetHexFileText(hex);
@@ -87,12 +88,13 @@ void TFormLogic::FormCreate()
 
 void TFormLogic::FormClose()
 {
-    EnsureIniFolder(iniFileName_);
+    if (iniFiles_.Save.empty()) throw EIniFileException("Unable to write to " + iniFiles_.Load);
+    EnsureIniFolder(iniFiles_.Save);
     const std::string hexFileName = TextToSave(hexLoaded_, view_.HexFileText());
     const std::string vhdlFileName = TextToSave(vhdlLoaded_, view_.VhdlFileText());
     const std::string memorySize = std::to_string(view_.MemorySizeIndex());
     // One replacement of the file: a failed save never keeps half of it.
-    TIniFile iniFile(iniFileName_);
+    TIniFile iniFile(iniFiles_.Save);
     iniFile.WriteStrings(SettingsSection, {{HexFileNameKey, hexFileName},
                                            {VhdlFileNameKey, vhdlFileName},
                                            {MemorySizeKey, memorySize}});
@@ -118,6 +120,20 @@ void TFormLogic::btnConvertClick()
         ReportError(result.Text);
         break;
     }
+}
+
+bool TFormLogic::AcceptsDroppedFile(const std::string& path) const
+{
+    if (PathKind(path) != TPathKind::Regular) return false;
+    return std::any_of(openDialog_.Filters.begin(), openDialog_.Filters.end(), [&](const TFileFilter& filter) {
+        // Patterns are "*.ext".
+        return EndsWithNoCaseAscii(path, std::string_view(filter.Pattern).substr(1));
+    });
+}
+
+void TFormLogic::FileDropped(const std::string& path)
+{
+    if (AcceptsDroppedFile(path)) view_.SetHexFileText(path);
 }
 
 void TFormLogic::ReportError(std::string_view message) noexcept

@@ -146,10 +146,11 @@ std::optional<TLine> FindKey(std::string_view text, std::string_view section, st
     return std::nullopt;
 }
 
-std::string LineEndOf(std::string_view text)
+std::string LineEndOf(std::string_view text, std::string_view freshLineEnd)
 {
     const auto lf = text.find('\n');
-    return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+    if (lf == std::string_view::npos) return std::string(freshLineEnd);
+    return lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
 bool NeedsQuotes(std::string_view value)
@@ -237,7 +238,7 @@ std::optional<std::string> IniLookup(std::string_view content, std::string_view 
 }
 
 std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view section,
-                                    std::span<const TIniPair> values)
+                                    std::span<const TIniPair> values, std::string_view freshLineEnd)
 {
     // Of a key given twice the last value counts, at the first one's place.
     std::vector<TIniPair> keys;
@@ -275,7 +276,7 @@ std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view s
     }
 
     std::vector<TIniEdit> edits;
-    const std::string eol = LineEndOf(content);
+    const std::string eol = LineEndOf(content, freshLineEnd);
     std::string added;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (found[i]) {
@@ -419,7 +420,7 @@ void TIniFile::WriteStrings(std::string_view section, std::span<const TIniPair> 
         throw EIniFileException(failure);
     }
 
-    const std::vector<TIniEdit> edits = IniPlanWrites(content, section, values);
+    const std::vector<TIniEdit> edits = IniPlanWrites(content, section, values, TextLineEnd());
     try {
         WriteFileAtomically(
             fileName_, [&](const TWriteChunk& write) { IniApplyEdits(content, edits, write); }, failure, failure,

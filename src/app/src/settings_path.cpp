@@ -1,9 +1,19 @@
 #include "romwright/app/settings_path.hpp"
 
+#include <filesystem>
 #include <string>
 
 #include "romwright/platform/files.hpp"
 #include "romwright/platform/user_folders.hpp"
+
+// The folders the build installs programs to: where the build was configured
+// to, and where its package puts them. Windows builds name none.
+#ifndef ROMWRIGHT_INSTALL_BINDIR
+#define ROMWRIGHT_INSTALL_BINDIR ""
+#endif
+#ifndef ROMWRIGHT_PACKAGE_BINDIR
+#define ROMWRIGHT_PACKAGE_BINDIR ""
+#endif
 
 namespace romwright {
 
@@ -13,23 +23,43 @@ namespace {
 // the working folder rather than nowhere.
 constexpr const char* FallbackExeName = "romwright";
 
+std::string Normal(const std::string& folder)
+{
+    std::string normal = std::filesystem::path(folder).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
+}
+
+// The folder is one of bindirs, by name or as the same folder reached
+// through links.
+bool IsOneOf(const std::string& folder, std::span<const std::string> bindirs)
+{
+    for (const std::string& bindir : bindirs)
+        if (!bindir.empty() && (Normal(folder) == Normal(bindir) || SameFile(folder, bindir))) return true;
+    return false;
+}
+
 } // namespace
 
 std::string IniFileNameForExe(const std::string& exePath) { return WithoutExecutableSuffix(exePath) + ".ini"; }
 
-std::string GetIniFileName(const std::string& exePath, const TUserFolders& folders)
+TIniFiles GetIniFiles(const std::string& exePath, std::span<const std::string> installBindirs,
+                      const TUserFolders& folders)
 {
     const std::string beside = IniFileNameForExe(exePath);
-    if (CanReplaceFile(beside)) return beside;
+    const bool installed = IsOneOf(std::filesystem::path(exePath).parent_path().string(), installBindirs);
+    if (!installed && CanReplaceFile(beside)) return {beside};
     const std::string user = UserConfigFile(folders, "Romwright", "romwright.ini");
-    return user.empty() ? beside : user;
+    if (user.empty()) return {beside, installed ? std::string() : beside};
+    return {PathKind(user) == TPathKind::Missing ? beside : user, user};
 }
 
-std::string GetIniFileName()
+TIniFiles GetIniFiles()
 {
+    static const std::string bindirs[] = {ROMWRIGHT_INSTALL_BINDIR, ROMWRIGHT_PACKAGE_BINDIR};
     std::string exe = ExecutablePath();
     if (exe.empty()) exe = FallbackExeName;
-    return GetIniFileName(exe, UserFolders());
+    return GetIniFiles(exe, bindirs, UserFolders());
 }
 
 void EnsureIniFolder(const std::string& iniFileName) { CreateFoldersFor(iniFileName); }

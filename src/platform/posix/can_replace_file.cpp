@@ -36,7 +36,8 @@ bool CanReplaceFile(const std::string& path)
         const auto resolved = std::filesystem::canonical(path, ec);
         if (ec) return false;
         target = resolved.string();
-    } else if (errno != ENOENT) {
+    } else if (errno != ENOENT || ::lstat(path.c_str(), &st) == 0) {
+        // A link to nothing: the save would make a file wherever it points.
         return false;
     }
     return CanAccess(DirectoryOf(target), W_OK | X_OK);

@@ -362,6 +362,8 @@ std::int64_t RegularFileSize(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
 }
 
+std::string_view TextLineEnd() { return "\n"; }
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {}, sb {};

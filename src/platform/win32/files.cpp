@@ -457,6 +457,8 @@ private:
 
 } // namespace
 
+std::string_view TextLineEnd() { return "\r\n"; }
+
 bool CanWriteExistingFile(const std::string& path) { return CanWriteExisting(Widen(path)); }
 
 bool CanReplaceFile(const std::string& path)

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "romwright/app/settings_path.hpp"
+
 namespace romwright::app {
 
 // Caption of the main window and of every message box.
@@ -75,14 +77,20 @@ std::string ErrorReportText(std::string_view message);
 
 class TFormLogic {
 public:
-    // iniFileName is where FormCreate reads and FormClose writes the settings.
-    TFormLogic(IFormView& view, std::string iniFileName);
+    // FormCreate reads iniFiles.Load and FormClose writes iniFiles.Save (with
+    // none to write, it reports that the settings cannot be saved).
+    TFormLogic(IFormView& view, TIniFiles iniFiles);
 
     void btnSelectHexFileClick();
     void btnSetVHDLFileClick();
     void FormCreate();
     void FormClose();
     void btnConvertClick();
+
+    // A file dropped on the window: a regular file the HEX dialog's filters
+    // take (their extensions in any letter case) goes into the HEX field.
+    bool AcceptsDroppedFile(const std::string& path) const;
+    void FileDropped(const std::string& path);
 
     // Runs one handler; an error that escapes it becomes the error report.
     template <class THandler>
@@ -92,7 +100,7 @@ public:
     void ReportError(std::string_view message) noexcept;
 
     bool ResultFontToggle() const { return resultFontToggle_; }
-    const std::string& IniFileName() const { return iniFileName_; }
+    const TIniFiles& IniFiles() const { return iniFiles_; }
 
 private:
     // A path as the settings held it and as the field showed it then, so a
@@ -105,7 +113,7 @@ private:
     static std::string TextToSave(const std::optional<TLoadedText>& loaded, std::string shown);
 
     IFormView& view_;
-    std::string iniFileName_;
+    TIniFiles iniFiles_;
     bool resultFontToggle_ = false;
     TFileDialogRequest openDialog_;
     TFileDialogRequest saveDialog_;

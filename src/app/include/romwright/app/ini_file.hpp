@@ -24,8 +24,9 @@
 // before the value stay; a stored value that already reads back as the one
 // written is left byte for byte, malformed or not), or adds "key=value" after the last line of the
 // section that is neither blank nor a comment, or adds the section at the end
-// of the text, after a blank line. New lines take the text's first line end
-// (LF when it has none). Everything else is kept byte for byte.
+// of the text, after a blank line. New lines take the text's first line end;
+// a file that has none yet takes the system's (LF; CR LF on Windows), as the
+// system's own tools write text. Everything else is kept byte for byte.
 //
 // Error contract: reads never fail (a missing or unreadable file, section or
 // key gives the default). A write that cannot replace the file, or that meets
@@ -79,9 +80,10 @@ struct TIniEdit {
 // after another would: each replaced in place, or added at the end of its
 // section, the section added at the end when missing (of a key given twice,
 // the last value at the first one's place); ordered by position, new keys
-// in their order.
+// in their order. New lines take the text's first line end, or
+// freshLineEnd when it has none (TIniFile gives the system's).
 std::vector<TIniEdit> IniPlanWrites(std::string_view content, std::string_view section,
-                                    std::span<const TIniPair> values);
+                                    std::span<const TIniPair> values, std::string_view freshLineEnd = "\n");
 
 // Hands content with edits made to write, piece by piece.
 void IniApplyEdits(std::string_view content, const std::vector<TIniEdit>& edits,

@@ -21,6 +21,10 @@ std::string SystemErrorText(int code);
 // itself could be written.
 std::string FolderNotWritableText(const std::string& folder);
 
+// The line end of text files as the system's own tools write them: LF; CR LF
+// on Windows.
+std::string_view TextLineEnd();
+
 // Something exists at path and it is not a directory.
 bool FileExists(const std::string& path);
 
@@ -45,8 +49,8 @@ TPathKind PathKind(const std::string& path);
 bool CanWriteExistingFile(const std::string& path);
 
 // A file can be saved at path through a new file renamed over it: the file is
-// absent or a regular file that can be written, and its folder (of the file a
-// link names) takes new files.
+// absent (and no symbolic link to nothing) or a regular file that can be
+// written, and its folder (of the file a link names) takes new files.
 bool CanReplaceFile(const std::string& path);
 
 // A file's bytes, read-only. A big one is mapped rather than read where the
