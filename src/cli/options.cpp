@@ -3,6 +3,7 @@
 #include "romwright/memory_sizes.hpp"
 #include "romwright/platform/console.hpp"
 #include "romwright/text.hpp"
+#include "romwright/version_text.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -299,11 +300,7 @@ int RunCli(const TCliOptions& options)
         WriteConsoleText(stdout, Usage());
         return 0;
     case TCliOptions::TAction::Version:
-        WriteConsoleText(stdout, "romwright-cli " ROMWRIGHT_VERSION "\n"
-                                 "Copyright (C) 2026 The Romwright developers.\n"
-                                 "License MIT: <https://opensource.org/license/mit>.\n"
-                                 "This is free software: you are free to change and redistribute it.\n"
-                                 "There is NO WARRANTY, to the extent permitted by law.\n");
+        WriteConsoleText(stdout, VersionText("romwright-cli", ROMWRIGHT_VERSION));
         return 0;
     case TCliOptions::TAction::UsageError:
         WriteConsoleText(stderr, "romwright-cli: " + options.Error + "\n" + Usage());

@@ -8,6 +8,7 @@
 #include "romwright/app/ini_file.hpp"
 #include "romwright/app/settings_path.hpp"
 #include "romwright/conversion.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
 
 namespace romwright::app {
@@ -118,6 +119,15 @@ void TFormLogic::btnConvertClick()
         ReportError(result.Text);
         break;
     }
+}
+
+void TFormLogic::FilesDropped(const std::vector<std::string>& paths)
+{
+    // Any name will do, as in the open dialog, which lists HEX files but
+    // takes whatever name it is given. Several files or a folder name no one
+    // input: nothing changes.
+    if (paths.size() != 1 || PathKind(paths.front()) != TPathKind::Regular) return;
+    view_.SetHexFileText(paths.front());
 }
 
 void TFormLogic::ReportError(std::string_view message) noexcept

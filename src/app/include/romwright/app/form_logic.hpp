@@ -83,6 +83,8 @@ public:
     void FormCreate();
     void FormClose();
     void btnConvertClick();
+    // Files dropped on the window: one file fills the HEX file field.
+    void FilesDropped(const std::vector<std::string>& paths);
 
     // Runs one handler; an error that escapes it becomes the error report.
     template <class THandler>
