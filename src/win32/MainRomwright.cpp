@@ -1,6 +1,7 @@
 #include "MainRomwright.hpp"
 
 #include "romwright/app/form_design.hpp"
+#include "romwright/platform/system_function.hpp"
 #include "romwright/platform/wide_text.hpp"
 
 #include <commctrl.h>
@@ -22,8 +23,10 @@ namespace {
 
 constexpr wchar_t WindowClassName[] = L"TForm1";
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-// The window holds tab-stop controls and is driven by IsDialogMessageW.
-constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
+// The window holds tab-stop controls and is driven by IsDialogMessageW. A
+// file dropped anywhere on it names the input (DragAcceptFiles sets no more
+// than this style, and would load shell32 at the start).
+constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 namespace design = app::design;
 using design::ClientHeight;
 using design::ClientWidth;
@@ -67,10 +70,14 @@ using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT
 template <class TFunction>
 TFunction User32Function(const char* name)
 {
-    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (!user32) return nullptr;
-    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+    return SystemFunction<TFunction>(L"user32.dll", name);
 }
+
+// The file dialogs and the dropped files' names live in DLLs that are loaded
+// when first used, not at every start.
+using TGetFileName = BOOL(WINAPI*)(LPOPENFILENAMEW);
+using TDragQueryFile = UINT(WINAPI*)(HDROP, UINT, LPWSTR, UINT);
+using TDragFinish = void(WINAPI*)(HDROP);
 
 UINT DpiOf(HWND hwnd)
 {
@@ -174,8 +181,10 @@ std::optional<app::TFileDialogResult> TFileDialog::Execute(HWND owner, const app
     // relative path typed into a field keeps its meaning.
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
 
-    const BOOL accepted = Kind == app::TFileDialogRequest::TKind::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
-    if (!accepted) return std::nullopt;
+    const bool open = Kind == app::TFileDialogRequest::TKind::Open;
+    const auto run = SystemFunction<TGetFileName>(L"comdlg32.dll", open ? "GetOpenFileNameW" : "GetSaveFileNameW");
+    if (!run) RaiseLastError(open ? "GetOpenFileNameW" : "GetSaveFileNameW");
+    if (!run(&ofn)) return std::nullopt;
     app::TFileDialogResult result;
     result.FileName = Narrow(fileName.data());
     result.FilterIndex = ofn.nFilterIndex > 0 ? static_cast<int>(ofn.nFilterIndex) - 1 : 0;
@@ -406,15 +415,18 @@ void TForm1::btnConvertClick()
 
 void TForm1::FormDropFiles(HDROP drop)
 {
+    static const auto dragQueryFile = SystemFunction<TDragQueryFile>(L"shell32.dll", "DragQueryFileW");
+    static const auto dragFinish = SystemFunction<TDragFinish>(L"shell32.dll", "DragFinish");
+    if (!dragQueryFile || !dragFinish) return;
     std::vector<std::wstring> wide;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = dragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        const UINT length = dragQueryFile(drop, i, nullptr, 0);
         std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
-        path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
+        path.resize(dragQueryFile(drop, i, path.data(), length + 1));
         wide.push_back(std::move(path));
     }
-    DragFinish(drop);
+    dragFinish(drop);
     logic_->Run([&] {
         std::vector<std::string> paths;
         for (const std::wstring& path : wide) paths.push_back(Narrow(path));
@@ -511,8 +523,6 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             dpi_ = DpiOf(handle_);
             CreateControls();
             ApplyDpi(dpi_, nullptr);
-            // A file dropped anywhere on the window names the input.
-            DragAcceptFiles(handle_, TRUE);
         } catch (const std::exception&) {
             return -1;
         }

@@ -3,9 +3,9 @@
 #include "MainRomwright.hpp"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -17,14 +17,12 @@
 
 namespace {
 
+// The C runtime's split of the command line (CommandLineToArgvW would load
+// shell32 at every start).
 std::vector<std::string> Arguments()
 {
     std::vector<std::string> args;
-    int count = 0;
-    if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i) args.push_back(romwright::Narrow(words[i]));
-        LocalFree(words);
-    }
+    for (int i = 1; __wargv && i < __argc; ++i) args.push_back(romwright::Narrow(__wargv[i]));
     return args;
 }
 
