@@ -3,31 +3,19 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "MainRomwright.hpp"
-#include "romwright/version_text.hpp"
-
-namespace {
-
-constexpr char HelpText[] = "Usage: romwright [--help | --version]\n"
-                            "Opens the Romwright memory content converter window.\n"
-                            "\n"
-                            "  --help     show this help and exit\n"
-                            "  --version  show the version and exit\n"
-                            "\n"
-                            "Conversions from the command line: romwright-cli --help\n";
-
-} // namespace
+#include "romwright/app/start_options.hpp"
 
 int main(int argc, char* argv[])
 {
     // Answered before Qt starts, so they need no display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) return std::fputs(HelpText, stdout) < 0 ? 1 : 0;
-        if (std::strcmp(argv[i], "--version") == 0)
-            return std::fputs(romwright::VersionText("romwright", ROMWRIGHT_VERSION).c_str(), stdout) < 0 ? 1 : 0;
-    }
+    const auto request =
+        romwright::app::ParseStartArguments(std::vector<std::string>(argv + 1, argv + argc), ROMWRIGHT_VERSION);
+    if (request.Action == romwright::app::TStartRequest::TAction::Answer)
+        return std::fputs(request.Text.c_str(), stdout) < 0 ? 1 : 0;
 
     QApplication application(argc, argv);
     // No application display name: Qt would append it to every window's

@@ -1,10 +1,12 @@
 #include "MainRomwright.hpp"
 
 #include "romwright/app/form_design.hpp"
+#include "romwright/platform/system_function.hpp"
 #include "romwright/platform/wide_text.hpp"
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <exception>
@@ -21,14 +23,17 @@ namespace {
 
 constexpr wchar_t WindowClassName[] = L"TForm1";
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-// The window holds tab-stop controls and is driven by IsDialogMessageW.
-constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT;
+// The window holds tab-stop controls and is driven by IsDialogMessageW. A
+// file dropped anywhere on it names the input (DragAcceptFiles sets no more
+// than this style, and would load shell32 at the start).
+constexpr DWORD WindowExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 namespace design = app::design;
 using design::ClientHeight;
 using design::ClientWidth;
 using design::ComboItemHeight;
 using design::ComboVisibleItems;
 using design::ResultFontPoints;
+using design::SmallestFontPoints;
 using design::WindowFontPoints;
 constexpr int ComboTextIndent = 2;
 
@@ -65,10 +70,14 @@ using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT
 template <class TFunction>
 TFunction User32Function(const char* name)
 {
-    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (!user32) return nullptr;
-    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+    return SystemFunction<TFunction>(L"user32.dll", name);
 }
+
+// The file dialogs and the dropped files' names live in DLLs that are loaded
+// when first used, not at every start.
+using TGetFileName = BOOL(WINAPI*)(LPOPENFILENAMEW);
+using TDragQueryFile = UINT(WINAPI*)(HDROP, UINT, LPWSTR, UINT);
+using TDragFinish = void(WINAPI*)(HDROP);
 
 UINT DpiOf(HWND hwnd)
 {
@@ -101,11 +110,36 @@ std::wstring WindowText(HWND hwnd)
     return text;
 }
 
-HFONT CreateTahoma(int points, UINT dpi)
+int FontPixels(int points, UINT dpi) { return MulDiv(points, static_cast<int>(dpi), 72); }
+
+HFONT CreateTahomaPixels(int pixels)
 {
-    return CreateFontW(-MulDiv(points, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, Widen(design::FontFamily).c_str());
+    return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       Widen(design::FontFamily).c_str());
+}
+
+HFONT CreateTahoma(int points, UINT dpi) { return CreateTahomaPixels(FontPixels(points, dpi)); }
+
+// The size text takes in label's device context drawn in font: one line,
+// tabs expanded, as a static control draws it. The larger of the two ways of
+// measuring, so that neither can leave the last character out.
+SIZE TextExtent(HWND label, HFONT font, const std::wstring& text)
+{
+    SIZE size{0, 0};
+    if (const HDC dc = GetDC(label)) {
+        const HGDIOBJ old = SelectObject(dc, font);
+        RECT drawn{0, 0, 0, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &drawn,
+                  DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+        SIZE extent{0, 0};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        size.cx = std::max<LONG>(drawn.right - drawn.left, extent.cx);
+        size.cy = std::max<LONG>(drawn.bottom - drawn.top, extent.cy);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+    }
+    return size;
 }
 
 [[noreturn]] void RaiseLastError(const char* what)
@@ -147,8 +181,10 @@ std::optional<app::TFileDialogResult> TFileDialog::Execute(HWND owner, const app
     // relative path typed into a field keeps its meaning.
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
 
-    const BOOL accepted = Kind == app::TFileDialogRequest::TKind::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
-    if (!accepted) return std::nullopt;
+    const bool open = Kind == app::TFileDialogRequest::TKind::Open;
+    const auto run = SystemFunction<TGetFileName>(L"comdlg32.dll", open ? "GetOpenFileNameW" : "GetSaveFileNameW");
+    if (!run) RaiseLastError(open ? "GetOpenFileNameW" : "GetSaveFileNameW");
+    if (!run(&ofn)) return std::nullopt;
     app::TFileDialogResult result;
     result.FileName = Narrow(fileName.data());
     result.FilterIndex = ofn.nFilterIndex > 0 ? static_cast<int>(ofn.nFilterIndex) - 1 : 0;
@@ -231,20 +267,38 @@ void TForm1::CreateControls()
     lastFocus_ = btnSelectHexFile;
 }
 
-void TForm1::SizeLabel(HWND label, HFONT font)
+void TForm1::SizeLabel(HWND label)
 {
-    // One line, tabs expanded, in the label's own font: as the label draws it.
-    const std::wstring text = WindowText(label);
-    RECT extent{0, 0, 0, 0};
-    if (const HDC dc = GetDC(label)) {
-        const HGDIOBJ old = SelectObject(dc, font);
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
-                  DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
-        SelectObject(dc, old);
-        ReleaseDC(label, dc);
+    // In the font the label holds, which is the one it draws with.
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    const SIZE extent = TextExtent(label, font, WindowText(label));
+    SetWindowPos(label, nullptr, 0, 0, extent.cx, extent.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The label may have drawn its new text already, at its old size.
+    InvalidateRect(label, nullptr, TRUE);
+}
+
+void TForm1::FitResultLabel()
+{
+    // The size asked for, or the largest smaller one whose text ends inside
+    // the client area.
+    const std::wstring text = WindowText(lbResult);
+    const int room = Scale(ClientWidth) - Scale(PlaceLbResult.Left);
+    const int smallest = FontPixels(SmallestFontPoints, dpi_);
+    int pixels = FontPixels(resultFontPoints_, dpi_);
+    HFONT font = CreateTahomaPixels(pixels);
+    while (pixels > smallest && TextExtent(lbResult, font, text).cx > room) {
+        DeleteObject(font);
+        font = CreateTahomaPixels(--pixels);
     }
-    SetWindowPos(label, nullptr, 0, 0, extent.right - extent.left, extent.bottom - extent.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (pixels != resultFontPixels_ || !resultFont_.Get()) {
+        // The label takes the new font before the old one is deleted.
+        SendMessageW(lbResult, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        resultFont_.Reset(font);
+        resultFontPixels_ = pixels;
+    } else {
+        DeleteObject(font);
+    }
+    SizeLabel(lbResult);
 }
 
 void TForm1::ApplyDpi(UINT dpi, const RECT* suggested)
@@ -252,13 +306,10 @@ void TForm1::ApplyDpi(UINT dpi, const RECT* suggested)
     dpi_ = dpi;
     // The controls take the new fonts before the old ones are deleted.
     HFONT windowFont = CreateTahoma(WindowFontPoints, dpi_);
-    HFONT resultFont = CreateTahoma(resultFontPoints_, dpi_);
     for (HWND control : {btnSelectHexFile, editSelectHexFile, btnSetVHDLFile, editSetVHDLFile, btnConvert,
                          comboMemorySize, lbMemorySize})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont), FALSE);
-    SendMessageW(lbResult, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont), FALSE);
     windowFont_.Reset(windowFont);
-    resultFont_.Reset(resultFont);
 
     const auto place = [this](HWND control, const TPlacement& p, int height) {
         SetWindowPos(control, nullptr, Scale(p.Left), Scale(p.Top), Scale(p.Width), height,
@@ -277,8 +328,9 @@ void TForm1::ApplyDpi(UINT dpi, const RECT* suggested)
           Scale(PlaceMemorySize.Height) + ComboVisibleItems * Scale(ComboItemHeight) + 2);
     place(lbMemorySize, PlaceLbMemorySize, Scale(PlaceLbMemorySize.Height));
     place(lbResult, PlaceLbResult, Scale(PlaceLbResult.Height));
-    SizeLabel(lbMemorySize, windowFont_.Get());
-    SizeLabel(lbResult, resultFont_.Get());
+    SizeLabel(lbMemorySize);
+    resultFontPixels_ = 0; // a font for the new DPI
+    FitResultLabel();
 
     SetClientSize(suggested);
     InvalidateRect(handle_, nullptr, TRUE);
@@ -361,6 +413,27 @@ void TForm1::btnConvertClick()
     logic_->Run([this] { logic_->btnConvertClick(); });
 }
 
+void TForm1::FormDropFiles(HDROP drop)
+{
+    static const auto dragQueryFile = SystemFunction<TDragQueryFile>(L"shell32.dll", "DragQueryFileW");
+    static const auto dragFinish = SystemFunction<TDragFinish>(L"shell32.dll", "DragFinish");
+    if (!dragQueryFile || !dragFinish) return;
+    std::vector<std::wstring> wide;
+    const UINT count = dragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = dragQueryFile(drop, i, nullptr, 0);
+        std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
+        path.resize(dragQueryFile(drop, i, path.data(), length + 1));
+        wide.push_back(std::move(path));
+    }
+    dragFinish(drop);
+    logic_->Run([&] {
+        std::vector<std::string> paths;
+        for (const std::wstring& path : wide) paths.push_back(Narrow(path));
+        logic_->FilesDropped(paths);
+    });
+}
+
 // IFormView
 
 std::string TForm1::HexFileText() const
@@ -399,17 +472,14 @@ void TForm1::SetMemorySizeIndex(int index)
 void TForm1::SetResultText(const std::string& text)
 {
     SetWindowTextW(lbResult, Widen(text).c_str());
-    SizeLabel(lbResult, resultFont_.Get());
+    FitResultLabel();
 }
 
 void TForm1::SetResultFontSize(int points)
 {
     if (points == resultFontPoints_) return;
     resultFontPoints_ = points;
-    HFONT font = CreateTahoma(resultFontPoints_, dpi_);
-    SendMessageW(lbResult, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    resultFont_.Reset(font);
-    SizeLabel(lbResult, resultFont_.Get());
+    FitResultLabel();
 }
 
 void TForm1::ShowMessage(const std::string& caption, const std::string& text, app::TMessageIcon icon)
@@ -456,6 +526,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         } catch (const std::exception&) {
             return -1;
         }
+        return 0;
+
+    case WM_DROPFILES:
+        FormDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
 
     case WM_DPICHANGED:

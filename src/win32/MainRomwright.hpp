@@ -11,6 +11,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
 #include <optional>
@@ -75,6 +76,7 @@ public:
     void FormCreate();
     void FormClose();
     void btnConvertClick();
+    void FormDropFiles(HDROP drop);
 
     // IFormView
     std::string HexFileText() const override;
@@ -95,7 +97,11 @@ private:
     void CreateControls();
     void ApplyDpi(UINT dpi, const RECT* suggested);
     int Scale(int pixels) const;
-    void SizeLabel(HWND label, HFONT font);
+    // A label takes the extent of its one-line text.
+    void SizeLabel(HWND label);
+    // The result label's font: its requested size, made smaller where the
+    // text would otherwise run past the client area.
+    void FitResultLabel();
     void SetClientSize(const RECT* suggested);
     void ShowFocusedButtonAsDefault();
     void DrawMemorySizeItem(const DRAWITEMSTRUCT& item);
@@ -105,6 +111,7 @@ private:
     std::unique_ptr<app::TFormLogic> logic_;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     int resultFontPoints_;
+    int resultFontPixels_ = 0; // the height resultFont_ was made at
     TFontHandle windowFont_;
     TFontHandle resultFont_;
     HWND lastFocus_ = nullptr;

@@ -300,6 +300,34 @@ TEST_F(Handlers, AcceptedNamesFillFields)
     EXPECT_TRUE(view.Messages.empty());
 }
 
+TEST_F(Handlers, DroppedFileFillsHexFieldOnly)
+{
+    WriteFile(dir / "in.hex", EndRecord);
+    WriteFile(dir / "data.bin", EndRecord);
+    WriteFile(dir / "other.hex", EndRecord);
+    std::filesystem::create_directory(dir.Path() / "folder.hex");
+    struct TRow {
+        std::vector<std::string> Dropped;
+        std::string Field; // the HEX field afterwards
+    };
+    const TRow rows[] = {
+        {{dir / "in.hex"}, dir / "in.hex"},
+        {{dir / "data.bin"}, "typed"},
+        {{dir / "in.hex", dir / "other.hex"}, "typed"},
+        {{dir / "folder.hex"}, "typed"},
+        {{dir / "missing.hex"}, "typed"},
+        {{}, "typed"},
+    };
+    for (const TRow& row : rows) {
+        view.HexText = "typed";
+        logic.Run([&] { logic.FilesDropped(row.Dropped); });
+        EXPECT_EQ(view.HexText, row.Field) << testing::PrintToString(row.Dropped);
+        EXPECT_EQ(view.VhdlText, "Set VHDL File");
+    }
+    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_TRUE(view.DialogRuns.empty());
+}
+
 // Each dialog offers its own filters, then its last accepted file and filter:
 // never the field's text, never what a cancelled run chose.
 TEST_F(Handlers, DialogsRememberLastAccepted)

@@ -136,6 +136,12 @@ void TFormLogic::FileDropped(const std::string& path)
     if (AcceptsDroppedFile(path)) view_.SetHexFileText(path);
 }
 
+void TFormLogic::FilesDropped(const std::vector<std::string>& paths)
+{
+    // Several files name no one input: nothing changes.
+    if (paths.size() == 1) FileDropped(paths.front());
+}
+
 void TFormLogic::ReportError(std::string_view message) noexcept
 {
     try {

@@ -43,15 +43,27 @@ bool IsOneOf(const std::string& folder, std::span<const std::string> bindirs)
 
 std::string IniFileNameForExe(const std::string& exePath) { return WithoutExecutableSuffix(exePath) + ".ini"; }
 
-TIniFiles GetIniFiles(const std::string& exePath, std::span<const std::string> installBindirs,
-                      const TUserFolders& folders)
+namespace {
+
+// folders() is asked only when the file beside the executable will not do:
+// on Windows the lookup loads DLLs that would slow every start.
+template <class TFolders>
+TIniFiles IniFiles(const std::string& exePath, std::span<const std::string> installBindirs, const TFolders& folders)
 {
     const std::string beside = IniFileNameForExe(exePath);
     const bool installed = IsOneOf(std::filesystem::path(exePath).parent_path().string(), installBindirs);
     if (!installed && CanReplaceFile(beside)) return {beside};
-    const std::string user = UserConfigFile(folders, "Romwright", "romwright.ini");
+    const std::string user = UserConfigFile(folders(), "Romwright", "romwright.ini");
     if (user.empty()) return {beside, installed ? std::string() : beside};
     return {PathKind(user) == TPathKind::Missing ? beside : user, user};
+}
+
+} // namespace
+
+TIniFiles GetIniFiles(const std::string& exePath, std::span<const std::string> installBindirs,
+                      const TUserFolders& folders)
+{
+    return IniFiles(exePath, installBindirs, [&] { return folders; });
 }
 
 TIniFiles GetIniFiles()
@@ -59,7 +71,7 @@ TIniFiles GetIniFiles()
     static const std::string bindirs[] = {ROMWRIGHT_INSTALL_BINDIR, ROMWRIGHT_PACKAGE_BINDIR};
     std::string exe = ExecutablePath();
     if (exe.empty()) exe = FallbackExeName;
-    return GetIniFiles(exe, bindirs, UserFolders());
+    return IniFiles(exe, bindirs, [] { return UserFolders(); });
 }
 
 void EnsureIniFolder(const std::string& iniFileName) { CreateFoldersFor(iniFileName); }

@@ -8,6 +8,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "romwright/platform/system_function.hpp"
 #include "romwright/platform/wide_text.hpp"
 #include "romwright/text.hpp"
 #include "missing_folders.hpp"
@@ -38,10 +39,16 @@ std::string ExecutablePath()
 TUserFolders UserFolders()
 {
     TUserFolders folders;
+    using TGetKnownFolderPath = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+    using TTaskMemFree = void(WINAPI*)(LPVOID);
+    static const auto getKnownFolderPath = SystemFunction<TGetKnownFolderPath>(L"shell32.dll", "SHGetKnownFolderPath");
+    static const auto taskMemFree = SystemFunction<TTaskMemFree>(L"ole32.dll", "CoTaskMemFree");
     PWSTR known = nullptr;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known)) && known)
-        folders.AppData = Narrow(known);
-    ::CoTaskMemFree(known);
+    if (getKnownFolderPath && taskMemFree) {
+        if (SUCCEEDED(getKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known)) && known)
+            folders.AppData = Narrow(known);
+        taskMemFree(known);
+    }
     if (folders.AppData.empty()) {
         if (const wchar_t* env = ::_wgetenv(L"APPDATA")) folders.AppData = Narrow(env);
     }

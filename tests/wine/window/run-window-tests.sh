@@ -5,6 +5,10 @@
 # command line writes, Enter and the letters on buttons and fields, the
 # missing-file box, both file dialogs, and the settings written on close and
 # read back (non-ASCII paths) at the next start.
+# Also: --help and --version answer on the output; a file dropped on the
+# window fills the HEX field; the result line shows its whole text in the
+# size it is drawn in, conversion after conversion (window-probe.exe, built
+# beside the program, looks at the window from outside).
 #
 # Usage: run-window-tests.sh BUILD_DIR LINUX_ROMWRIGHT_CLI
 #   BUILD_DIR            mingw build folder holding src/win32/romwright.exe
@@ -23,6 +27,8 @@ build="$(cd "$1" && pwd)" || usage
 cli="$(realpath "$2")"
 exe="$build/src/win32/romwright.exe"
 [ -f "$exe" ] || { echo "missing $exe" >&2; exit 2; }
+probe_exe="$build/tests/wine/window/window-probe.exe"
+[ -f "$probe_exe" ] || { echo "missing $probe_exe" >&2; exit 2; }
 [ -x "$cli" ] || { echo "missing or not executable: $cli" >&2; exit 2; }
 for tool in wine wineserver Xvfb openbox xdotool wmctrl xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
@@ -150,6 +156,14 @@ converted_ok() {
   else fail "$1: output missing or not byte for byte the Linux command line's"; fi
   rm -f "$out"
 }
+probe() { wine "$probe_exe" "$@" 2>&1 | tr -d '\r'; }
+# result_fits WHAT: the result line shows its whole text inside the label and
+# the client area, in the size it is drawn in.
+result_fits() {
+  local seen
+  # pipefail: the probe's own status.
+  if seen="$(probe result-fits "$title" Tahoma)"; then pass "$1"; else fail "$1: $seen"; fi
+}
 # Settings file content, line ends aside.
 ini_text() { printf '[Layout]\nHexFileName=%s\nVHDLFileName=%s\nMemorySize=%s' "$1" "$2" "$3"; }
 check_ini() {
@@ -160,6 +174,19 @@ check_ini() {
     if [ -f "$ini" ]; then sed 's/^/    /' "$ini"; fi
   fi
 }
+
+# --- --help and --version: answered on the output, no window --------------
+# The version's licence lines are the command line's, after the program's name.
+version_out="$(cd "$work/app" && timeout 60 wine romwright.exe --version 2>/dev/null | tr -d '\r')" || true
+cli_version="$("$cli" --version)"
+expected_version="romwright ${cli_version#romwright-cli }"
+if [ "$version_out" = "$expected_version" ]; then pass "--version prints the version and the licence, and ends"
+else fail "--version printed:"; sed 's/^/    /' <<<"$version_out"; fi
+help_out="$(cd "$work/app" && timeout 60 wine romwright.exe --help 2>/dev/null | tr -d '\r')" || true
+if [ "$(head -n1 <<<"$help_out")" = "Usage: romwright [--help | --version]" ]; then pass "--help prints the usage, and ends"
+else fail "--help printed:"; sed 's/^/    /' <<<"$help_out"; fi
+[ -z "$(windows_titled)" ] || fail "--help or --version left a window open"
+[ ! -e "$ini" ] || fail "--help or --version wrote the settings file"
 
 # --- First start: no settings file ----------------------------------------
 start_app
@@ -212,12 +239,15 @@ if [ -e "$output" ]; then fail "Enter in the memory size list pressed a button";
 else pass "Enter in the memory size list presses no button"; fi
 key alt+c
 converted_ok "Alt+C from the list converts typed paths as the Linux command line does"
+result_fits "the result line shows its whole text (first written run)"
 
 # Convert has the focus now: its letter alone presses it, and so does Enter.
 key c
 converted_ok "the letter C on the focused Convert button converts"
+result_fits "the result line shows its whole text (second written run)"
 key Return
 converted_ok "Enter on the focused Convert button converts"
+result_fits "the result line shows its whole text (third written run)"
 
 # A too-small memory writes nothing: "512 bytes" is one item up.
 key Tab Up
@@ -298,7 +328,41 @@ converted_ok "after a restart Alt+C converts the remembered non-ASCII paths" "$u
 close_app "second start"
 check_ini "$uni_hex" "$uni_vhd" 3
 
-# --- Third start at 144 dpi: the window scales itself by 1.5 -------------
+# --- Third start: drops, and the longest result line, run after run -------
+# Data up to 0x7FFF in 32 kbytes: the longest text a written run shows.
+printf '%s\r\n' ':01000000AA55' ':017FFF00AAD7' ':00000001FF' > "$data/longest.hex"
+mkdir -p "$work/ref/longest"
+"$cli" --size 32k "$data/longest.hex" "$work/ref/longest/rom.vhd" >/dev/null
+longest_win="$(winpath "$data/longest.hex")"
+ini_text "$hex_win" "$vhd_win" 8 > "$ini"
+start_app
+hex_field() { probe hex-field "$title"; }
+# DROP... / field afterwards
+drops=(
+  "$longest_win|$longest_win"
+  "$longest_win;$hex_win|$longest_win"
+  "$(winpath "$data")|$longest_win"
+  "$hex_win;$longest_win|$longest_win"
+)
+for row in "${drops[@]}"; do
+  IFS=';' read -r -a dropped <<<"${row%%|*}"
+  probe drop "$title" "${dropped[@]}" >/dev/null
+  sleep 0.5
+  field="$(hex_field)"
+  if [ "$field" = "${row##*|}" ]; then pass "dropping ${#dropped[@]} item(s) (${dropped[0]##*\\}) leaves the HEX field at ${field##*\\}"
+  else fail "after dropping ${dropped[*]} the HEX field holds $field, not ${row##*|}"; fi
+done
+for run in 1 2 3 4; do
+  key alt+c
+  if wait_file "$output" 20 && sleep 0.5 && cmp -s "$output" "$work/ref/longest/rom.vhd"; then :
+  else fail "run $run of the dropped input: output missing or not the Linux command line's"; fi
+  rm -f "$output"
+  result_fits "the longest result line shows whole (written run $run)"
+done
+close_app "third start"
+check_ini "$longest_win" "$vhd_win" 8
+
+# --- Fourth start at 144 dpi: the window scales itself by 1.5 -------------
 wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 dpi_set=1
 wineserver -k 2>/dev/null || true
@@ -308,6 +372,12 @@ width="$(sed -n 's/^ *Width: //p' <<<"$geometry")"
 height="$(sed -n 's/^ *Height: //p' <<<"$geometry")"
 if [ "$width" = 1061 ] && [ "$height" = 182 ]; then pass "at 144 dpi the client area is 1061 x 182"
 else fail "at 144 dpi the client area is $width x $height, not 1061 x 182"; fi
+for run in 1 2; do
+  key alt+c
+  wait_file "$output" 20 && sleep 0.5 || fail "no output at 144 dpi (run $run)"
+  rm -f "$output"
+  result_fits "at 144 dpi the longest result line shows whole (written run $run)"
+done
 close_app "start at 144 dpi"
 restore_dpi
 

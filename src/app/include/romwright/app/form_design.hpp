@@ -27,6 +27,8 @@ inline constexpr int WindowFontPoints = 8;
 // the larger first, so a repeated run shows it happened.
 inline constexpr int ResultFontPoints = 10;
 inline constexpr int ResultFontPointsAlternate = 9;
+// No text is made smaller than this to fit the window.
+inline constexpr int SmallestFontPoints = 6;
 
 inline constexpr TControl SelectHexFile{{16, 20, 97, 25}, "Select &Hex File"};
 inline constexpr TControl EditHexFile{{119, 22, 578, 21}, "Select Hex File"};

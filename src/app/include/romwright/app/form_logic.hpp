@@ -86,6 +86,8 @@ public:
     void FormCreate();
     void FormClose();
     void btnConvertClick();
+    // Files dropped on the window: one file fills the HEX file field.
+    void FilesDropped(const std::vector<std::string>& paths);
 
     // A file dropped on the window: a regular file the HEX dialog's filters
     // take (their extensions in any letter case) goes into the HEX field.
