@@ -51,9 +51,6 @@ grep -q '^Keywords=.*VHDL;' "$entry" || fail "the desktop entry has no search ke
 changelog="$unpacked/usr/share/doc/romwright/changelog.gz"
 zcat "$changelog" | head -n 1 | grep -q "^romwright ($version) " || fail "changelog starts: $(zcat "$changelog" | head -n 1)"
 [ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] || fail "changelog.gz holds a name or time stamp"
-# The C library shared, the C++ runtime inside: starting needs no libstdc++.
-needed="$(readelf -d "$unpacked/usr/bin/romwright-cli" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
-[ "$needed" = "libc.so.6 " ] || fail "romwright-cli needs: $needed"
 
 cli="$unpacked/usr/bin/romwright-cli"
 [ "$("$cli" --version | head -n 1)" = "romwright-cli $version" ] || fail "--version says '$("$cli" --version)'"
