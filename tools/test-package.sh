@@ -22,7 +22,7 @@ done
 
 # Debian's own checks, errors and warnings alike; an override in the package
 # states its reason.
-lintian_out="$(lintian --no-tag-display-limit "$deb" 2>&1)" || true
+lintian_out="$(lintian --tag-display-limit 0 "$deb" 2>&1)" || true
 if grep -E '^[EW]: ' <<<"$lintian_out"; then fail "lintian reports the above"; fi
 
 unpacked="$(mktemp -d)"
