@@ -11,6 +11,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  dpkg-dev file
   fonts-wine
 )
 
@@ -22,7 +23,7 @@ test_packages=(
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev
   time
-  dpkg-dev file appstream groff-base lintian desktop-file-utils
+  appstream groff-base lintian desktop-file-utils
   openbox xdotool wmctrl x11-utils
   g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
