@@ -36,7 +36,7 @@ std::string ByteCountRange()
 
 // The options after --size and the formats.
 constexpr char UsageShape[] =
-    "  --width BITS     bits per word: 8 (default), 16, 32 or 64; Addr addresses words\n"
+    "  --width BITS     bits per word: 8 (default), 16, 32 or 64; Addr counts words\n"
     "  --endian ORDER   little (default): a word's byte at the lowest address is its\n"
     "                   least significant; big: its most significant\n";
 
@@ -45,17 +45,21 @@ constexpr char UsageOptions[] =
     "                   sync: adds a Clk input first and reads a memory on its\n"
     "                   rising edge when ReadEnable is '1', for block RAM\n"
     "  --entity NAME    the design unit's name, instead of OUTPUT's file name\n"
-    "  --base ADDR      input address ADDR is ROM address 0; data below it is an error\n"
+    "  --base ADDR      input address ADDR is ROM address 0; data below is an error\n"
     "  --load ADDR      binary input: the input address of the file's first byte\n"
     "  --extended       honour extended segment (02) and linear (04) address records\n"
     "  --fill BYTE      the value of every byte without data; default 0\n"
-    "  --strict         every line must be a well-formed record with a valid checksum;\n"
-    "                   the first bad line stops the run with \"line N: ...\"\n"
-    "  --help           show this help\n"
-    "  --version        show the version\n"
+    "  --strict         every line must be a well-formed record, its checksum valid;\n"
+    "                   the first bad line stops the run\n"
+    "  -q, --quiet      print no result line on standard output\n";
+
+constexpr char UsageEnd[] =
+    "  -V, --version    show the version\n"
     "\n"
     "Numbers are decimal or 0x hexadecimal. An OUTPUT whose bytes would not change\n"
     "is left untouched, its modification time too, so make does not rebuild.\n"
+    "Messages go to standard error, a problem in the input's text as\n"
+    "\"romwright-cli: INPUT:LINE: what is wrong\".\n"
     "\n"
     "Exit status: 0 written, 1 nothing written (message on stderr), 2 usage error.\n";
 
@@ -78,10 +82,13 @@ std::string Usage()
     std::vector<std::string> inputs = InputFormats();
     formats.front() += " (default)";
     inputs.front() += " (default)";
+    const char* const systemHelp = SystemHelpSwitch();
     return "Usage: romwright-cli [OPTION]... INPUT OUTPUT\n"
            "Converts the data records of INPUT (Intel HEX unless --input says otherwise)\n"
            "into a ROM description in OUTPUT (VHDL unless --format says otherwise). A VHDL\n"
            "entity is named after OUTPUT's file name less its last four characters.\n"
+           "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
+           "else there; a VHDL or Verilog design then needs --entity.\n"
            "\n"
            "  --size SIZE      memory size: " + SizeNames() + "\n"
            "                   (k = 1024; byte counts " + ByteCountRange() + " also work), or any\n"
@@ -91,7 +98,9 @@ std::string Usage()
            UsageShape +
            "  --format FORMAT  " + OneOf(formats) + "\n"
            "  --input FORMAT   " + OneOf(inputs) + "\n" +
-           UsageOptions;
+           UsageOptions +
+           "  -h, --help       show this help" + (systemHelp ? std::string(" (also ") + systemHelp + ")" : "") + "\n" +
+           UsageEnd;
 }
 
 
@@ -188,6 +197,12 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     bool styleGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        const char* const systemHelp = SystemHelpSwitch();
+        if (!optionsDone && systemHelp && arg == systemHelp) {
+            options.Action = TCliOptions::TAction::Help;
+            return options;
+        }
+        // "-" alone is a path: standard input or output.
         if (optionsDone || arg.size() < 2 || arg[0] != '-') {
             paths.push_back(arg);
             continue;
@@ -200,12 +215,16 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             options.Action = TCliOptions::TAction::Help;
             return options;
         }
-        if (arg == "--version") {
+        if (arg == "--version" || arg == "-V") {
             options.Action = TCliOptions::TAction::Version;
             return options;
         }
         if (arg == "--extended" || arg == "--strict") {
             (arg == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;
+            continue;
+        }
+        if (arg == "--quiet" || arg == "-q") {
+            options.Quiet = true;
             continue;
         }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
@@ -282,6 +301,9 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     if (!hdl) c.Style = "";
     if (hdl && std::find(styles.begin(), styles.end(), c.Style) == styles.end())
         return fail("--style: " + NeitherNor(c.Style, styles));
+    if (c.EntityName)
+        if (const std::string problem = EntityNameProblem(c.Format, c.Style, *c.EntityName); !problem.empty())
+            return fail("--entity: " + problem);
     const std::uint32_t wordBytes = static_cast<std::uint32_t>(c.WordBits / 8);
     if (c.MemoryBytes % wordBytes != 0)
         return fail("--size: " + std::to_string(c.MemoryBytes) + " bytes is not a whole number of " +
@@ -290,6 +312,18 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     if (paths.size() != 2) return fail("INPUT and OUTPUT are required");
     options.InputPath = paths[0];
     options.OutputPath = paths[1];
+    c.ReadStandardInput = paths[0] == "-";
+    c.WriteStandardOutput = paths[1] == "-";
+    if (c.WriteStandardOutput) {
+        // No file name to take the design's name from, nor a place beside
+        // it for a second file.
+        if (hdl && !c.EntityName)
+            return fail("OUTPUT - (standard output) needs --entity for the " + c.Format + " format");
+        for (const TFormatName& name : OutputFormats())
+            if (name.SecondFile && name.Format == c.Format && name.Style == c.Style)
+                return fail("--style " + c.Style + ": the " + c.Format +
+                            " format writes a second file beside OUTPUT, so OUTPUT cannot be - (standard output)");
+    }
     return options;
 }
 
@@ -303,17 +337,25 @@ int RunCli(const TCliOptions& options)
         WriteConsoleText(stdout, VersionText("romwright-cli", ROMWRIGHT_VERSION));
         return 0;
     case TCliOptions::TAction::UsageError:
-        WriteConsoleText(stderr, "romwright-cli: " + options.Error + "\n" + Usage());
+        WriteConsoleText(stderr, "romwright-cli: " + options.Error + "\nTry 'romwright-cli --help'.\n");
         return 2;
     case TCliOptions::TAction::Convert:
         break;
     }
-    const auto result = RunConversion(options.InputPath, options.OutputPath, options.Conversion);
+    const TConversionOptions& c = options.Conversion;
+    const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
+    const auto result = RunConversion(input, options.OutputPath, c);
     if (result.Outcome == TRunOutcome::Written) {
-        WriteConsoleText(stdout, result.Text + "\n");
+        // Standard output holds the text alone.
+        if (!options.Quiet && !c.WriteStandardOutput) WriteConsoleText(stdout, result.Text + "\n");
         return 0;
     }
-    WriteConsoleText(stderr, result.Text + "\n");
+    std::string message = "romwright-cli: ";
+    if (result.InInput)
+        message += input + (result.Line ? ":" + std::to_string(result.Line) : std::string()) + ": " + result.Problem;
+    else
+        message += result.Text;
+    WriteConsoleText(stderr, message + "\n");
     return 1;
 }
 

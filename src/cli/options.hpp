@@ -12,12 +12,17 @@ namespace romwright::cli {
 // The help text.
 std::string Usage();
 
+// The name messages give standard input, read for the INPUT "-".
+inline constexpr char StandardInputName[] = "<stdin>";
+
 struct TCliOptions {
     enum class TAction { Convert, Help, Version, UsageError };
     TAction Action = TAction::Convert;
     std::string Error; // UsageError: what is wrong, naming the option
+    // As given; "-" is standard input or output (Conversion says which).
     std::string InputPath;
     std::string OutputPath;
+    bool Quiet = false; // no result line on stdout
     TConversionOptions Conversion;
 };
 
@@ -28,6 +33,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args);
 std::optional<unsigned long long> ParseNumber(const std::string& text, unsigned long long max);
 
 // Runs what options ask for, printing to stdout and stderr; the exit status.
+// Every message on stderr starts "romwright-cli: ", one about what the input
+// holds continues "INPUT:LINE: " (or "INPUT: " where no line applies).
 int RunCli(const TCliOptions& options);
 
 } // namespace romwright::cli

@@ -91,12 +91,13 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         std::string Message;
     };
     const TRow rows[] = {
-        {dir / "big.hex", dir / "rom.vhd", "Memory size 128 bytes is too small. Max addr is 128.\n"},
+        {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n"},
         {dir / "none.hex", dir / "rom.vhd",
-         "The file \"" + dir / "none.hex" + "\" not exists. Select the valid file name, please.\n"},
-        {dir / "bad.hex", dir / "rom.vhd", "''$ZZ'' is not a valid integer value\n"},
+         "romwright-cli: The file \"" + dir / "none.hex" + "\" not exists. Select the valid file name, please.\n"},
+        {dir / "bad.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "bad.hex" + ":1: ''$ZZ'' is not a valid integer value\n"},
         {dir / "big.hex", dir / "rom",
-         "Entity name \"\" is not a valid VHDL identifier. Choose another output file name.\n"},
+         "romwright-cli: Entity name \"\" is not a valid VHDL identifier. Choose another output file name.\n"},
     };
     for (const auto& row : rows) {
         const TCliRun run = Run({row.Input, row.Output});
@@ -111,20 +112,71 @@ TEST_F(Cli, UsageHelpAndVersion)
 {
     const TCliRun help = Run({"--help"});
     EXPECT_EQ(help.Exit, 0);
-    EXPECT_NE(help.Out.find("Usage: romwright-cli [OPTION]... INPUT OUTPUT"), std::string::npos);
+    EXPECT_EQ(help.Out.rfind("Usage: romwright-cli [OPTION]... INPUT OUTPUT\n", 0), 0u);
+    EXPECT_EQ(help.Err, "");
     const TCliRun version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out.rfind("romwright-cli ", 0), 0u);
     EXPECT_NE(version.Out.find("\nCopyright (C) 2026 The Romwright developers.\nLicense MIT"), std::string::npos);
+    // The short forms say the same.
+    EXPECT_EQ(Run({"-h"}).Out, help.Out);
+    EXPECT_EQ(Run({"-V"}).Out, version.Out);
+    EXPECT_EQ(Run({"a.hex", "-V", "b.vhd"}).Out, version.Out);
 
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"a.hex"}, {"a.hex", "b.vhd", "c"}, {"--size", "0", "a.hex", "b.vhd"},
-             {"--size", "17M", "a.hex", "b.vhd"}, {"a.hex", "b.vhd", "--size"}, {"--fast", "a.hex", "b.vhd"}}) {
-        const TCliRun run = Run(args);
-        EXPECT_EQ(run.Exit, 2);
-        EXPECT_NE(run.Err.find("Usage: romwright-cli"), std::string::npos);
+    // One line saying what is wrong, then where to look.
+    struct TRow {
+        std::vector<std::string> Args;
+        std::string Error;
+    };
+    const TRow rows[] = {
+        {{}, "INPUT and OUTPUT are required"},
+        {{"a.hex"}, "INPUT and OUTPUT are required"},
+        {{"a.hex", "b.vhd", "c"}, "too many arguments"},
+        {{"--size", "0", "a.hex", "b.vhd"}, "--size: unknown memory size '0'"},
+        {{"--size", "17M", "a.hex", "b.vhd"}, "--size: unknown memory size '17M'"},
+        {{"a.hex", "b.vhd", "--size"}, "--size needs a value"},
+        {{"--fast", "a.hex", "b.vhd"}, "unknown option '--fast'"},
+        {{"-x", "a.hex", "b.vhd"}, "unknown option '-x'"},
+        {{"-hV", "a.hex", "b.vhd"}, "unknown option '-hV'"},
+        {{"--quiet=yes", "a.hex", "b.vhd"}, "unknown option '--quiet=yes'"},
+        {{"--entity", "1rom", "a.hex", "b.vhd"},
+         "--entity: Entity name \"1rom\" is not a valid VHDL identifier. Choose another entity name."},
+        {{"--entity", "signal", "a.hex", "b.vhd"},
+         "--entity: Entity name \"signal\" is not a valid VHDL identifier. Choose another entity name."},
+        {{"--format", "verilog", "--style", "sync", "--entity", "Clk", "a.hex", "b.v"},
+         "--entity: Module name \"Clk\" is not a valid Verilog identifier. Choose another entity name."},
+        {{"a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the vhdl format"},
+        {{"--format", "verilog", "a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the verilog format"},
+        {{"--format", "verilog", "--style", "sync", "--entity", "rom", "a.hex", "-"},
+         "--style sync: the verilog format writes a second file beside OUTPUT, so OUTPUT cannot be - (standard "
+         "output)"},
+    };
+    for (const TRow& row : rows) {
+        const TCliRun run = Run(row.Args);
+        EXPECT_EQ(run.Exit, 2) << row.Error;
+        EXPECT_EQ(run.Err, "romwright-cli: " + row.Error + "\nTry 'romwright-cli --help'.\n");
         EXPECT_EQ(run.Out, "");
     }
+}
+
+// The help fits a terminal of 80 columns and lists every short form.
+TEST_F(Cli, HelpFitsEightyColumns)
+{
+    const TCliRun help = Run({"--help"});
+    ASSERT_EQ(help.Exit, 0);
+    ASSERT_FALSE(help.Out.empty());
+    EXPECT_EQ(help.Out.back(), '\n');
+    std::size_t start = 0, lines = 0;
+    for (std::size_t end; (end = help.Out.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+        const std::string line = help.Out.substr(start, end - start);
+        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 20u);
+    for (const char* listed : {"\n  -q, --quiet ", "\n  -h, --help ", "\n  -V, --version ",
+                               "INPUT - reads standard input", "OUTPUT - writes standard output",
+                               "romwright-cli: INPUT:LINE: "})
+        EXPECT_NE(help.Out.find(listed), std::string::npos) << listed;
 }
 
 // romwright-cli's option words: values in decimal or 0x hexadecimal, and a
@@ -189,4 +241,240 @@ TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
         EXPECT_EQ(Out, "");
         EXPECT_FALSE(std::filesystem::exists(dir / "out.vhd"));
     }
+}
+
+namespace {
+
+// romwright-cli in a shell script, run in a fresh folder with $CLI the
+// program, so that pipes and redirections are real ones and paths relative.
+class CliShell : public testing::Test {
+protected:
+    TCliRun Sh(const std::string& script)
+    {
+        const std::string command = "cd " + ShellQuoted(dir.Path().string()) + " && CLI=" + ShellQuoted(ROMWRIGHT_CLI) +
+                                    " && { " + script + "\n} >.stdout 2>.stderr </dev/null";
+        const int status = std::system(command.c_str());
+        TCliRun run;
+        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Out = ReadFile(dir / ".stdout");
+        run.Err = ReadFile(dir / ".stderr");
+        return run;
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(dir.Path() / name); }
+    test::TTempDir dir;
+};
+
+std::string Record(int address, std::vector<unsigned char> data) { return test::HexRecord(address, data); }
+
+// text with every from made to.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
+// Every message on stderr names the program; one about what the input holds
+// also names the input and the line, the lenient reading's as the strict
+// one's, whether the input is a file or standard input.
+TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
+{
+    const std::string end = ":00000001FF";
+    WriteFile(dir / "fw17.hex", Record(0, {1, 2}) + "\r\n" + Record(2, {3}) + "\r\n:0G00000041BE\r\n" + end + "\r\n");
+    WriteFile(dir / "addr.hex", Record(0, {1}) + "\n\n:0100G00041BE\n");
+    WriteFile(dir / "nul.hex", Record(0, {1}) + "\n" + std::string("\0\n", 2));
+    WriteFile(dir / "noend.hex", Record(0, {1}) + "\n" + Record(1, {2}) + "\n");
+    WriteFile(dir / "after.hex", Record(0, {1}) + "\n" + end + "\n\n\n" + Record(1, {2}) + "\n");
+    WriteFile(dir / "empty.hex", "");
+    WriteFile(dir / "big.hex", Record(0x80, {1}) + "\n");
+    WriteFile(dir / "fw.srec", "S1060010010203E3\nS10400G041AA\n");
+    WriteFile(dir / "count.srec", "S1060010010203E3\nS5030002FA\n");
+    WriteFile(dir / "fw.bin", "\x01\x02");
+    std::filesystem::create_directory(dir.Path() / "sub");
+    WriteFile(dir / "sub/fw17.hex", ReadFile(dir / "fw17.hex"));
+    ASSERT_EQ(Sh("mkfifo fifo.hex").Exit, 0);
+
+    struct TRow {
+        std::string Script;
+        std::string Err;
+    };
+    const TRow rows[] = {
+        // Intel HEX, lenient and strict.
+        {"\"$CLI\" fw17.hex rom.vhd", "fw17.hex:3: Address 0 has two values: 1 and 65"},
+        {"\"$CLI\" --strict fw17.hex rom.vhd", "fw17.hex:3: 'G' at position 3 is not a hexadecimal digit"},
+        {"\"$CLI\" addr.hex rom.vhd", "addr.hex:3: ''$00G0'' is not a valid integer value"},
+        {"\"$CLI\" --strict addr.hex rom.vhd", "addr.hex:2: empty line, not a record"},
+        {"\"$CLI\" nul.hex rom.vhd", "nul.hex:2: The file \"nul.hex\" is not 8-bit text: it holds NUL bytes"},
+        {"\"$CLI\" --strict nul.hex rom.vhd", "nul.hex:2: The file \"nul.hex\" is not 8-bit text: it holds NUL bytes"},
+        {"\"$CLI\" --strict noend.hex rom.vhd", "noend.hex:2: no end-of-file record"},
+        {"\"$CLI\" --strict after.hex rom.vhd", "after.hex:5: a record after the end-of-file record"},
+        {"\"$CLI\" --strict empty.hex rom.vhd", "empty.hex: no end-of-file record"},
+        {"\"$CLI\" --base 1 fw17.hex rom.vhd", "fw17.hex:1: Address 0 (0x0) is below the base address 1 (0x1)"},
+        {"\"$CLI\" sub/fw17.hex rom.vhd", "sub/fw17.hex:3: Address 0 has two values: 1 and 65"},
+        // S-records, lenient and strict.
+        {"\"$CLI\" --input srec fw.srec rom.vhd", "fw.srec:2: ''$00G0'' is not a valid integer value"},
+        {"\"$CLI\" --input srec --strict fw.srec rom.vhd", "fw.srec:2: 'G' at position 7 is not a hexadecimal digit"},
+        {"\"$CLI\" --input srec --strict count.srec rom.vhd",
+         "count.srec:2: record count 2 does not match the 1 data records before it"},
+        // Binary: no lines.
+        {"\"$CLI\" --input binary --base 8 fw.bin rom.vhd",
+         "fw.bin: Address 0 (0x0) is below the base address 8 (0x8)"},
+        // Standard input, a redirection and a pipe.
+        {"\"$CLI\" --strict - rom.vhd <fw17.hex", "<stdin>:3: 'G' at position 3 is not a hexadecimal digit"},
+        {"cat fw17.hex | \"$CLI\" - rom.vhd", "<stdin>:3: Address 0 has two values: 1 and 65"},
+        {"cat fw.srec | \"$CLI\" --input srec --strict - rom.vhd",
+         "<stdin>:2: 'G' at position 7 is not a hexadecimal digit"},
+        {"cat fw.bin | \"$CLI\" --input binary --base 8 - rom.vhd",
+         "<stdin>: Address 0 (0x0) is below the base address 8 (0x8)"},
+        // An input that cannot be opened names it; the other messages are the
+        // window's, after the program's name.
+        {"\"$CLI\" fifo.hex rom.vhd", "fifo.hex: The file \"fifo.hex\" is not a regular file"},
+        {"\"$CLI\" none.hex rom.vhd", "The file \"none.hex\" not exists. Select the valid file name, please."},
+        {"\"$CLI\" big.hex rom.vhd", "Memory size 128 bytes is too small. Max addr is 128."},
+        {"\"$CLI\" noend.hex no/such/rom.vhd", "Cannot create file \"no/such/rom.vhd\". No such file or directory"},
+        {"mkdir -p dir.vhd && \"$CLI\" noend.hex dir.vhd", "Cannot create file \"dir.vhd\". Is a directory"},
+        {"cp noend.hex rom.vhd && \"$CLI\" rom.vhd rom.vhd",
+         "The output file \"rom.vhd\" is the input file. Choose another output file name."},
+    };
+    for (const TRow& row : rows) {
+        const TCliRun run = Sh(row.Script);
+        EXPECT_EQ(run.Exit, 1) << row.Script;
+        EXPECT_EQ(run.Out, "") << row.Script;
+        EXPECT_EQ(run.Err, "romwright-cli: " + row.Err + "\n") << row.Script;
+        std::filesystem::remove(dir.Path() / "rom.vhd");
+    }
+}
+
+// -q and --quiet: nothing on stdout when the file is written; a message on
+// stderr all the same.
+TEST_F(CliShell, QuietPrintsNothingWhenAFileIsWritten)
+{
+    WriteFile(dir / "in.hex", Record(0, {1, 2}) + "\n");
+    WriteFile(dir / "big.hex", Record(0x80, {1}) + "\n");
+    const TCliRun loud = Sh("\"$CLI\" in.hex loud.vhd");
+    EXPECT_EQ(loud.Out, "Done! Max used addr is 1 (dec), memory size is 128 bytes.\n");
+    for (const char* quiet : {"-q", "--quiet"}) {
+        const TCliRun run = Sh("\"$CLI\" " + std::string(quiet) + " in.hex rom.vhd");
+        EXPECT_EQ(run.Exit, 0) << quiet;
+        EXPECT_EQ(run.Out, "") << quiet;
+        EXPECT_EQ(run.Err, "") << quiet;
+        EXPECT_EQ(ReadFile(dir / "rom.vhd"), Replaced(ReadFile(dir / "loud.vhd"), "loud", "rom")) << quiet;
+        // Unchanged: left alone, and still nothing on stdout.
+        EXPECT_EQ(Sh("\"$CLI\" in.hex rom.vhd " + std::string(quiet)).Out, "") << quiet;
+        const TCliRun failed = Sh("\"$CLI\" " + std::string(quiet) + " big.hex rom.vhd");
+        EXPECT_EQ(failed.Exit, 1);
+        EXPECT_EQ(failed.Out, "");
+        EXPECT_EQ(failed.Err, "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n");
+    }
+}
+
+// INPUT - reads standard input: a pipe, or a redirected file from where it
+// stands; the bytes written are those the file itself gives.
+TEST_F(CliShell, DashReadsStandardInput)
+{
+    std::string hex;
+    for (int k = 0; k < 20000; ++k) {
+        const int address = k * 16 % 0x8000;
+        std::vector<unsigned char> data(16);
+        for (int i = 0; i < 16; ++i) data[i] = static_cast<unsigned char>(address / 16 + i);
+        hex += Record(address, data) + "\r\n";
+    }
+    hex += ":00000001FF\r\n";
+    WriteFile(dir / "in.hex", hex);
+    ASSERT_GT(hex.size(), 256u * 1024); // more than a pipe holds, and than the run's read block
+    ASSERT_EQ(Sh("\"$CLI\" --size 32k in.hex want.vhd").Exit, 0);
+    const std::string want = ReadFile(dir / "want.vhd");
+
+    for (const std::string script : {"cat in.hex | \"$CLI\" --size 32k - rom.vhd",
+                                     "\"$CLI\" --size 32k - rom.vhd <in.hex",
+                                     "\"$CLI\" --size 32k --strict -- - rom.vhd <in.hex"}) {
+        std::filesystem::remove(dir.Path() / "rom.vhd");
+        const TCliRun run = Sh(script);
+        EXPECT_EQ(run.Exit, 0) << script << run.Err;
+        EXPECT_EQ(run.Out, "Done! Max used addr is 32767 (dec), memory size is 32768 bytes.\n") << script;
+        EXPECT_EQ(run.Err, "") << script;
+        const std::string text = Replaced(ReadFile(dir / "rom.vhd"), "rom", "want");
+        EXPECT_EQ(text, want) << script;
+    }
+
+    // A redirected file read from where the shell left it: the lines count
+    // from there.
+    WriteFile(dir / "skip.hex", "not a record\n" + Record(0, {1}) + "\n:0G00000041BE\n");
+    const TCliRun skipped = Sh("{ read -r first; \"$CLI\" --strict - rom.vhd; } <skip.hex");
+    EXPECT_EQ(skipped.Err, "romwright-cli: <stdin>:2: 'G' at position 3 is not a hexadecimal digit\n");
+    EXPECT_EQ(skipped.Exit, 1);
+
+    // A file named "-" is reached as ./-; "-" itself is not it.
+    WriteFile(dir / "-", Record(0, {9}) + "\n");
+    const TCliRun named = Sh("\"$CLI\" ./- rom.vhd");
+    EXPECT_EQ(named.Out, "Done! Max used addr is 0 (dec), memory size is 128 bytes.\n") << named.Err;
+    const TCliRun empty = Sh("\"$CLI\" - rom.vhd");
+    EXPECT_EQ(empty.Exit, 0) << empty.Err; // /dev/null: nothing to read
+    EXPECT_EQ(ReadFile(dir / "-"), Record(0, {9}) + "\n");
+
+    // The output may be the file standard input comes from: it is replaced.
+    WriteFile(dir / "rom.hex", Record(0, {1}) + "\n");
+    EXPECT_EQ(Sh("\"$CLI\" -q - rom.hex <rom.hex").Exit, 0);
+    EXPECT_NE(ReadFile(dir / "rom.hex").find("entity rom is"), std::string::npos);
+}
+
+// OUTPUT - writes the text to standard output, byte for byte and nothing
+// else: no result line, no file, not even one named "-".
+TEST_F(CliShell, DashWritesStandardOutput)
+{
+    WriteFile(dir / "in.hex", Record(0, {1, 2, 3}) + "\r\n" + Record(0x40, {0x0A, 0x0D}) + "\n");
+    // The file's name gives the design's; on stdout --entity does.
+    struct TRow {
+        std::string Options;
+        std::string File;
+        bool Named;
+    };
+    const TRow rows[] = {
+        {"", "rom.vhd", true},
+        {"--style sync --size 1k", "rom.vhd", true},
+        {"--format verilog", "rom.v", true},
+        {"--format mem --width 16", "rom.mem", false},
+        {"--format mif", "rom.mif", false},
+        {"--format coe --fill 0xFF", "rom.coe", false},
+    };
+    for (const TRow& row : rows) {
+        ASSERT_EQ(Sh("\"$CLI\" " + row.Options + " in.hex " + row.File).Exit, 0) << row.Options;
+        const std::string want = ReadFile(dir / row.File);
+        const std::string options = row.Options + (row.Named ? " --entity rom" : "");
+
+        // To a file, through a pipe, and from a pipe to a pipe.
+        const TCliRun direct = Sh("\"$CLI\" " + options + " in.hex -");
+        EXPECT_EQ(direct.Exit, 0) << row.Options;
+        EXPECT_EQ(direct.Out, want) << row.Options;
+        EXPECT_EQ(direct.Err, "") << row.Options;
+        const TCliRun piped = Sh("{ \"$CLI\" " + options + " in.hex -; echo $? >status; } | cat");
+        EXPECT_EQ(piped.Out, want) << row.Options;
+        EXPECT_EQ(ReadFile(dir / "status"), "0\n") << row.Options;
+        const TCliRun both = Sh("{ cat in.hex | \"$CLI\" -q " + options + " - -; echo $? >status; } | cat");
+        EXPECT_EQ(both.Out, want) << row.Options;
+        EXPECT_EQ(both.Err, "") << row.Options;
+        EXPECT_EQ(ReadFile(dir / "status"), "0\n") << row.Options;
+    }
+    EXPECT_FALSE(Exists("-"));
+    // A memory file's lines end in LF, on stdout too.
+    const TCliRun mem = Sh("\"$CLI\" --format mem in.hex -");
+    EXPECT_EQ(mem.Out.find('\r'), std::string::npos);
+    EXPECT_EQ(mem.Out.substr(0, 9), "01\n02\n03\n");
+
+    // Written each time (no unchanged-output test), and no file made.
+    const auto files = [&] {
+        return std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator());
+    };
+    const auto before = files();
+    EXPECT_EQ(Sh("\"$CLI\" --format mem in.hex -").Out, mem.Out);
+    EXPECT_EQ(files(), before);
+
+    // A failure writes nothing on stdout.
+    WriteFile(dir / "big.hex", Record(0x80, {1}) + "\n");
+    const TCliRun failed = Sh("\"$CLI\" --format mem big.hex -");
+    EXPECT_EQ(failed.Exit, 1);
+    EXPECT_EQ(failed.Out, "");
+    EXPECT_EQ(failed.Err, "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n");
 }

@@ -9,11 +9,16 @@ first problem in input order decides: the old build told a NUL only after the
 whole input. For them the expected outcome comes from the old build run on the
 input cut before the line holding the first NUL: an error there is the
 expected outcome, anything else means the NUL message.
+Messages are compared as the core's text and the line it names: newer builds
+write "romwright-cli: INPUT:LINE: text" where older ones wrote "line N: text"
+(strict readings) or the text alone; a line the older build named must be
+the same.
 Prints one line per differing input and a summary; exits 1 on any difference.
 ROMWRIGHT_COMPARE_ARGS adds options to both runs (e.g. "--style sync --fill 7"),
 for builds that both know them.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -27,6 +32,31 @@ def run(cli, inp, size, work):
     p = subprocess.run([cli, *extra, "--size", size, inp, out], capture_output=True)
     data = open(out, "rb").read() if os.path.exists(out) else None
     return (p.returncode, p.stdout, p.stderr, data)
+
+
+def message(stderr, inp):
+    """(line, text) of a message: "romwright-cli: INPUT:LINE: text" as a newer
+    build writes it, "line N: text" as an older one's strict reading did (N 0:
+    no line), the line None where the message names none."""
+    if stderr.startswith(b"romwright-cli: "):
+        m = re.match(rb"romwright-cli: (?:" + re.escape(inp.encode()) + rb"(?::([0-9]+))?: )?(.*)", stderr, re.S)
+        return (int(m.group(1)) if m.group(1) else None, m.group(2))
+    m = re.match(rb"line ([0-9]+): (.*)", stderr, re.S)
+    if m:
+        return (int(m.group(1)) or None, m.group(2))
+    return (None, stderr)
+
+
+def same(expected, new, inp):
+    """Whether new is the expected run: the same exit status, stdout and
+    output, and the same message, whose line must agree where the expected
+    one names a line (an older build named none outside strict readings)."""
+    if expected[:2] != new[:2] or expected[3] != new[3]:
+        return False
+    if expected[2] == new[2]:
+        return True
+    (want_line, want), (got_line, got) = message(expected[2], inp), message(new[2], inp)
+    return want == got and (want_line is None or want_line == got_line)
 
 
 def first_nul_line_start(data):
@@ -68,7 +98,7 @@ def main():
                 else:
                     text = 'The file "%s" is not 8-bit text: it holds NUL bytes\n' % inp
                     expected = (1, b"", text.encode(), None)
-            if new == expected:
+            if same(expected, new, inp):
                 counts[kind] += 1
             else:
                 counts["differ"] += 1

@@ -10,6 +10,7 @@
 
 #include "hex_record.hpp"
 #include "romwright/conversion.hpp"
+#include "run_seams.hpp"
 #include "temp_dir.hpp"
 
 using namespace romwright;
@@ -141,6 +142,9 @@ TEST_F(BuildFlow, StrictReadingKeepsToTheEndRecord)
     const TRow rows[] = {
         {"data after the end", data + "\n" + end + "\n" + data + "\n", "line 3: a record after the end-of-file record"},
         {"a second end", data + "\n" + end + "\n\n" + end + "\n", "line 4: a second end-of-file record"},
+        // Blank lines the reader hands on as one still count one by one.
+        {"data after blank lines", data + "\n" + end + "\n\n \n\t\n" + data + "\n",
+         "line 6: a record after the end-of-file record"},
         {"no end", data + "\n" + data + "\n", "line 2: no end-of-file record"},
         {"an empty file", "", "line 0: no end-of-file record"},
         {"an end with an address", data + "\n:00001001EF\n", "line 2: record type 01 with address 0010, not 0000"},
@@ -352,3 +356,78 @@ TEST_F(BuildFlow, TheRightsNotTheBytesDecideAboutAReadOnlyOutput)
 }
 
 } // namespace
+
+// A problem in the input leaves the run with its line apart from the text
+// (for the command line's "FILE:LINE: "): counted only once the reading has
+// failed, from the input's start to where it failed, the same whether the
+// line came whole or in pieces. The window's text stays as it was.
+TEST_F(BuildFlow, AProblemInTheInputNamesItsLine)
+{
+    const std::string good = Record(0, {1, 2});
+    const std::string end = ":00000001FF";
+    struct TRow {
+        const char* Name;
+        std::string Input;
+        std::string Format;
+        bool Strict;
+        std::uint32_t Base;
+        std::uint64_t Line;
+        std::string Problem;
+        std::string Text; // empty: the problem
+    };
+    const std::string longData(300000, 'A');
+    const TRow rows[] = {
+        {"lenient, a bad address", good + "\n" + good + "\r\n:0100G00041BE\n", "ihex", false, 0, 3,
+         "''$00G0'' is not a valid integer value", ""},
+        {"lenient, two values", good + "\n\n\n  \n" + Record(1, {7}) + "\n", "ihex", false, 0, 5,
+         "Address 1 has two values: 2 and 7", ""},
+        {"lenient, a lone CR ends no line", "\r" + good + "\n\r\r:01000000ZZBE\n", "ihex", false, 0, 2,
+         "''$ZZ'' is not a valid integer value", ""},
+        {"lenient, a NUL", good + "\n" + std::string("\0", 1) + "\n", "ihex", false, 0, 2,
+         "The file \"" + dir / "in.hex" + "\" is not 8-bit text: it holds NUL bytes", ""},
+        {"lenient, a line in pieces", good + "\n" + ":FF001000" + longData + "ZZ00\n", "ihex", false, 0, 2,
+         "''$ZZ'' is not a valid integer value", ""},
+        {"lenient, below the base", good + "\n" + good + "\n", "ihex", false, 1, 1,
+         "Address 0 (0x0) is below the base address 1 (0x1)", ""},
+        {"strict, a bad digit", good + "\n" + good + "\n:0G00000041BE\n", "ihex", true, 0, 3,
+         "'G' at position 3 is not a hexadecimal digit", "line 3: 'G' at position 3 is not a hexadecimal digit"},
+        {"strict, a line in pieces", good + "\n" + ":FF000000" + longData + "\n", "ihex", true, 0, 2,
+         "too long for a record", "line 2: too long for a record"},
+        {"strict, no end", good + "\n" + good + "\n", "ihex", true, 0, 2, "no end-of-file record",
+         "line 2: no end-of-file record"},
+        {"strict, an empty file", "", "ihex", true, 0, 0, "no end-of-file record", "line 0: no end-of-file record"},
+        {"S-records, a bad address", "S1060010010203E3\nS10400G041AA\n", "srec", false, 0, 2,
+         "''$00G0'' is not a valid integer value", ""},
+        {"S-records strict, a miscount", "S1060010010203E3\nS5030002FA\n", "srec", true, 0, 2,
+         "record count 2 does not match the 1 data records before it",
+         "line 2: record count 2 does not match the 1 data records before it"},
+        {"binary, below the base", "\n\n\nAB", "binary", false, 8, 0,
+         "Address 0 (0x0) is below the base address 8 (0x8)", ""},
+    };
+    for (const TRow& row : rows) {
+        for (const std::size_t block : {std::size_t{256 * 1024}, std::size_t{64}}) {
+            WriteFile(dir / "in.hex", row.Input);
+            TConversionOptions options;
+            options.InputFormat = row.Format;
+            options.Strict = row.Strict;
+            options.Base = row.Base;
+            detail::TRunTuning tuning;
+            tuning.ReadBlock = block;
+            const TRunResult result = detail::RunConversion(dir / "in.hex", dir / "rom.vhd", options, tuning);
+            const std::string name = row.Name + std::string(" in a block of ") + std::to_string(block);
+            EXPECT_EQ(result.Outcome, TRunOutcome::Error) << name;
+            EXPECT_TRUE(result.InInput) << name;
+            EXPECT_EQ(result.Line, row.Line) << name;
+            EXPECT_EQ(result.Problem, row.Problem) << name;
+            EXPECT_EQ(result.Text, row.Text.empty() ? row.Problem : row.Text) << name;
+        }
+    }
+
+    // Problems that are not in what the input holds name no place.
+    const TRunResult tooSmall = Run(Record(0x80, {1}) + "\n", {});
+    EXPECT_EQ(tooSmall.Outcome, TRunOutcome::TooSmall);
+    EXPECT_FALSE(tooSmall.InInput);
+    EXPECT_EQ(tooSmall.Line, 0u);
+    const TRunResult missing = RunConversion(dir / "none.hex", dir / "rom.vhd", TConversionOptions{});
+    EXPECT_FALSE(missing.InInput);
+}

@@ -90,21 +90,28 @@ TEST_F(VerilogCli, EntityNamesTheModule)
 // Nothing is written, with the run's own texts.
 TEST_F(VerilogCli, RefusedNamesAndPaths)
 {
+    // A name from the output path: nothing written (exit 1); one given with
+    // --entity: a usage error (exit 2).
     struct TRow {
         std::vector<std::string> Options;
         std::string Output;
+        int Exit;
         std::string Message;
     };
+    const std::string usage = "\nTry 'romwright-cli --help'.";
     const TRow rows[] = {
-        {{}, "module.v", "Module name \"module\" is not a valid Verilog identifier. Choose another output file name."},
-        {{"--style", "sync"}, "a.b.v", "Module name \"a.b\" is not a valid Verilog identifier. Choose another output file name."},
-        {{"--entity", "9rom"}, "rom.v", "Module name \"9rom\" is not a valid Verilog identifier. Choose another entity name."},
-        {{"--style", "sync", "--entity", "mem"}, "rom.v",
-         "Module name \"mem\" is not a valid Verilog identifier. Choose another entity name."},
-        {{"--entity", "MemData"}, "rom.v",
-         "Module name \"MemData\" is not a valid Verilog identifier. Choose another entity name."},
+        {{}, "module.v", 1,
+         "Module name \"module\" is not a valid Verilog identifier. Choose another output file name."},
+        {{"--style", "sync"}, "a.b.v", 1,
+         "Module name \"a.b\" is not a valid Verilog identifier. Choose another output file name."},
+        {{"--entity", "9rom"}, "rom.v", 2,
+         "--entity: Module name \"9rom\" is not a valid Verilog identifier. Choose another entity name." + usage},
+        {{"--style", "sync", "--entity", "mem"}, "rom.v", 2,
+         "--entity: Module name \"mem\" is not a valid Verilog identifier. Choose another entity name." + usage},
+        {{"--entity", "MemData"}, "rom.v", 2,
+         "--entity: Module name \"MemData\" is not a valid Verilog identifier. Choose another entity name." + usage},
         // The memory file would be the output itself.
-        {{"--style", "sync", "--entity", "rom"}, "rom.mem",
+        {{"--style", "sync", "--entity", "rom"}, "rom.mem", 1,
          "The memory file \"" + dir / "rom.mem" + "\" would be the output file. Choose another output file name."},
     };
     for (const TRow& row : rows) {
@@ -112,9 +119,9 @@ TEST_F(VerilogCli, RefusedNamesAndPaths)
         args.insert(args.end(), row.Options.begin(), row.Options.end());
         args.push_back(dir / "in.hex");
         args.push_back(dir / row.Output);
-        EXPECT_EQ(Run(args), 1) << row.Output;
+        EXPECT_EQ(Run(args), row.Exit) << row.Output;
         EXPECT_EQ(Out, "");
-        EXPECT_EQ(Err, row.Message + "\n");
+        EXPECT_EQ(Err, "romwright-cli: " + row.Message + "\n");
         EXPECT_FALSE(Exists(row.Output)) << row.Output;
         EXPECT_FALSE(Exists("rom.mem"));
     }

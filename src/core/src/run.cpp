@@ -1,13 +1,17 @@
 // The one run of every caller: the window's, the command line's and the
 // tests'. It picks one reader and one writer, and decides what a run does
 // with sizes, names and an output that would not change.
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 
+#include "input/line_reader.hpp"
 #include "input/reader.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
@@ -94,6 +98,48 @@ TWriterSetup Shape(std::string_view entityName, std::uint32_t sizeBytes, const T
     return setup;
 }
 
+// The line of the input that holds the byte at offset at: 1 + the LFs
+// before it, counted anew from the input's start through block. The
+// reading counts nothing, so that its fast path is as fast as ever; this
+// runs once, for a run that failed. 0 when the input cannot be read again.
+std::uint64_t LineAt(TInputFile& input, std::uint64_t at, std::span<char> block)
+{
+    try {
+        if (!input.Rewind()) return 0;
+        std::uint64_t line = 1;
+        while (at > 0) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at));
+            const std::size_t n = input.Read(block.data(), want);
+            if (n == 0) return 0;
+            line += static_cast<std::uint64_t>(std::count(block.data(), block.data() + n, '\n'));
+            at -= n;
+        }
+        return line;
+    } catch (const ERomwrightError&) {
+        return 0;
+    }
+}
+
+// The result for a problem in the input: what it holds (located: its line
+// counted now, through input when that can be read again), or its opening
+// or reading (not located). A strict reading's text names the line counted.
+TRunResult InputProblem(const ERomwrightError& error, const EInputError* located, TInputFile* input,
+                        std::span<char> block)
+{
+    TRunResult result{TRunOutcome::Error, error.what()};
+    result.InInput = true;
+    result.Problem = result.Text;
+    if (!located) return result;
+    result.Line = located->Line;
+    if (located->At && input)
+        if (const std::uint64_t line = LineAt(*input, *located->At, block)) result.Line = line;
+    if (!located->Problem.empty()) {
+        result.Problem = located->Problem;
+        result.Text = "line " + std::to_string(result.Line) + ": " + result.Problem;
+    }
+    return result;
+}
+
 } // namespace
 
 std::string ExtractEntityName(const std::string& outputPath)
@@ -132,7 +178,8 @@ void detail::StopOnTwoValues(const void* context, std::int64_t addr, unsigned ha
 TRunResult detail::RunConversion(const std::string& inputPath, const std::string& outputPath,
                                  const TConversionOptions& options, const TRunTuning& tuning)
 {
-    if (!FileExists(inputPath)) return {TRunOutcome::MissingInput, MissingInputText(inputPath)};
+    const bool fromStdin = options.ReadStandardInput, toStdout = options.WriteStandardOutput;
+    if (!fromStdin && !FileExists(inputPath)) return {TRunOutcome::MissingInput, MissingInputText(inputPath)};
 
     const TReaderEntry* const reader = FindReader(options.InputFormat);
     const TWriterEntry* const writer = FindWriter(options.Format, options.Style);
@@ -150,17 +197,28 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
                 BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name", writer->Unit,
                                   writer->Language)};
 
-    if (outputPath.empty()) return {TRunOutcome::Error, NoOutputText};
-    if (SameFile(inputPath, outputPath)) return {TRunOutcome::Error, OutputIsInputText(outputPath)};
     const TWriterEntry* const twin = writer->TwinFormat ? FindWriter(writer->TwinFormat, "") : nullptr;
+    if (toStdout && twin) return {TRunOutcome::Error, TwinToStandardOutputText};
+    if (!toStdout && outputPath.empty()) return {TRunOutcome::Error, NoOutputText};
+    if (!fromStdin && !toStdout && SameFile(inputPath, outputPath))
+        return {TRunOutcome::Error, OutputIsInputText(outputPath)};
     const std::string twinPath = twin ? WithoutExtension(outputPath) + writer->TwinSuffix : std::string();
     if (twin && (twinPath == outputPath || SameFile(twinPath, outputPath)))
         return {TRunOutcome::Error, TwinIsOutputText(twinPath)};
-    if (twin && SameFile(inputPath, twinPath)) return {TRunOutcome::Error, OutputIsInputText(twinPath)};
+    if (twin && !fromStdin && SameFile(inputPath, twinPath)) return {TRunOutcome::Error, OutputIsInputText(twinPath)};
 
     try {
         if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
-        TInputFile input(inputPath);
+        std::optional<TInputFile> opened;
+        try {
+            if (fromStdin)
+                opened.emplace(TInputFile::TStandardInput{});
+            else
+                opened.emplace(inputPath);
+        } catch (const ERomwrightError& e) {
+            return InputProblem(e, nullptr, nullptr, {});
+        }
+        TInputFile& input = *opened;
         const std::uint32_t chosen =
             options.MemoryBytes != 0
                 ? options.MemoryBytes
@@ -168,9 +226,24 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
         const std::uint32_t capacity = options.AutoSize ? LargestMemoryBytes : chosen;
         const TRunBuffer buffer(tuning.ReadBlock, static_cast<int>(capacity), input.Size());
         TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), detail::StopOnTwoValues, &options);
-        reader->Read([&input](char* block, std::size_t size) { return input.Read(block, size); },
-                     buffer.ReadBlock(), inputPath, image,
-                     TReadOptions{options.Base, options.Extended, options.Strict, options.Load});
+        // A read that fails is a problem of the input, but in no line.
+        bool readFailed = false;
+        const TReadInput read = [&input, &readFailed](char* block, std::size_t size) {
+            try {
+                return input.Read(block, size);
+            } catch (const ERomwrightError&) {
+                readFailed = true;
+                throw;
+            }
+        };
+        try {
+            reader->Read(read, buffer.ReadBlock(), inputPath, image,
+                         TReadOptions{options.Base, options.Extended, options.Strict, options.Load});
+        } catch (const EInputError& e) {
+            return InputProblem(e, readFailed ? nullptr : &e, &input, buffer.ReadBlock());
+        } catch (const ERomwrightError& e) {
+            return InputProblem(e, nullptr, nullptr, {});
+        }
 
         const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1)
@@ -182,6 +255,10 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
             const auto produce = [&](const TWriteChunk& write, const bool* enough) {
                 text.Write(write, buffer.WriteBuffer(), enough);
             };
+            if (toStdout) {
+                WriteStandardOutput([&](const TWriteChunk& write) { produce(write, nullptr); }, StreamWriteErrorText);
+                return;
+            }
             if (options.KeepUnchangedOutput) {
                 // Refused or not by the rights alone, whether the bytes would change or not.
                 CheckReplaceable(path, CannotCreateText(path));

@@ -22,4 +22,6 @@ void WriteConsoleText(std::FILE* stream, std::string_view text)
     }
 }
 
+const char* SystemHelpSwitch() { return nullptr; }
+
 } // namespace romwright

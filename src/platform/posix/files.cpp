@@ -1,5 +1,6 @@
 #include "romwright/platform/files.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -402,13 +404,62 @@ TInputFile::TInputFile(const std::string& path)
     size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
+TInputFile::TInputFile(TStandardInput)
+{
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) != 0) throw ERomwrightError(SystemErrorText(errno));
+    if (S_ISREG(st.st_mode)) {
+        // A descriptor of its own on the same open file: closing it leaves
+        // standard input open, and it reads on from where that stands.
+        const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) throw ERomwrightError(SystemErrorText(errno));
+        handle_ = fd;
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        start_ = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        size_ = size > start_ ? size - start_ : 0;
+        return;
+    }
+    std::size_t used = 0;
+    held_.resize(64 * 1024);
+    for (;;) {
+        if (used == held_.size()) held_.resize(2 * held_.size());
+        const ssize_t n = ::read(STDIN_FILENO, held_.data() + used, held_.size() - used);
+        if (n > 0) {
+            used += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A descriptor its writer left non-blocking: wait for data.
+            pollfd wait{STDIN_FILENO, POLLIN, 0};
+            ::poll(&wait, 1, -1);
+        } else if (errno != EINTR) {
+            throw ERomwrightError(SystemErrorText(errno));
+        }
+    }
+    held_.resize(used);
+    size_ = used;
+}
+
 TInputFile::~TInputFile()
 {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
+bool TInputFile::Rewind()
+{
+    heldAt_ = 0;
+    return handle_ < 0 || ::lseek(static_cast<int>(handle_), static_cast<off_t>(start_), SEEK_SET) >= 0;
+}
+
 std::size_t TInputFile::Read(char* buffer, std::size_t size)
 {
+    if (handle_ < 0) {
+        const std::size_t n = std::min(size, held_.size() - heldAt_);
+        std::memcpy(buffer, held_.data() + heldAt_, n);
+        heldAt_ += n;
+        return n;
+    }
     for (;;) {
         const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -428,6 +479,24 @@ void PrefaultMemory([[maybe_unused]] void* start, [[maybe_unused]] std::size_t s
 }
 
 void UseNamedTemporaryFilesOnly(bool namedOnly) { NamedOnly = namedOnly; }
+
+void WriteStandardOutput(const std::function<void(const TWriteChunk&)>& produce, const std::string& writeText)
+{
+    std::fflush(stdout);
+    produce([&](std::string_view data) {
+        while (!data.empty()) {
+            const ssize_t n = ::write(STDOUT_FILENO, data.data(), data.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd wait{STDOUT_FILENO, POLLOUT, 0};
+                ::poll(&wait, 1, -1);
+                continue;
+            }
+            if (n <= 0) throw ERomwrightError(writeText);
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+    });
+}
 
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability)

@@ -36,4 +36,6 @@ void WriteConsoleText(std::FILE* stream, std::string_view text)
     }
 }
 
+const char* SystemHelpSwitch() { return "/?"; }
+
 } // namespace romwright

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <vector>
 #include <string>
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include "romwright/errors.hpp"
@@ -508,13 +511,69 @@ TInputFile::TInputFile(const std::string& path)
     handle_ = reinterpret_cast<std::intptr_t>(handle.Release());
 }
 
+TInputFile::TInputFile(TStandardInput)
+{
+    // The C runtime's standard input in binary too, should anything read it.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) throw ERomwrightError(SystemErrorText(ERROR_INVALID_HANDLE));
+    if (::GetFileType(in) == FILE_TYPE_DISK) {
+        // A handle of its own on the same open file: closing it leaves
+        // standard input open, and it reads on from where that stands.
+        HANDLE own = nullptr;
+        if (!::DuplicateHandle(::GetCurrentProcess(), in, ::GetCurrentProcess(), &own, 0, FALSE,
+                               DUPLICATE_SAME_ACCESS))
+            throw ERomwrightError(SystemErrorText(static_cast<int>(::GetLastError())));
+        handle_ = reinterpret_cast<std::intptr_t>(own);
+        LARGE_INTEGER at{}, size{};
+        const LARGE_INTEGER zero{};
+        if (::SetFilePointerEx(own, zero, &at, FILE_CURRENT) && at.QuadPart > 0)
+            start_ = static_cast<std::uint64_t>(at.QuadPart);
+        if (::GetFileSizeEx(own, &size) && static_cast<std::uint64_t>(size.QuadPart) > start_)
+            size_ = static_cast<std::uint64_t>(size.QuadPart) - start_;
+        return;
+    }
+    std::size_t used = 0;
+    held_.resize(64 * 1024);
+    for (;;) {
+        if (used == held_.size()) held_.resize(2 * held_.size());
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(held_.size() - used, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(in, held_.data() + used, wanted, &got, nullptr)) {
+            const DWORD err = ::GetLastError();
+            // A pipe whose writer is done ends so.
+            if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) break;
+            throw ERomwrightError(SystemErrorText(static_cast<int>(err)));
+        }
+        if (got == 0) break;
+        used += got;
+    }
+    held_.resize(used);
+    size_ = used;
+}
+
 TInputFile::~TInputFile()
 {
     if (AsHandle(handle_) != INVALID_HANDLE_VALUE) ::CloseHandle(AsHandle(handle_));
 }
 
+bool TInputFile::Rewind()
+{
+    heldAt_ = 0;
+    if (AsHandle(handle_) == INVALID_HANDLE_VALUE) return true;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(start_);
+    return ::SetFilePointerEx(AsHandle(handle_), at, nullptr, FILE_BEGIN) != 0;
+}
+
 std::size_t TInputFile::Read(char* buffer, std::size_t size)
 {
+    if (AsHandle(handle_) == INVALID_HANDLE_VALUE) {
+        const std::size_t n = std::min(size, held_.size() - heldAt_);
+        std::memcpy(buffer, held_.data() + heldAt_, n);
+        heldAt_ += n;
+        return n;
+    }
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD got = 0;
     if (!::ReadFile(AsHandle(handle_), buffer, wanted, &got, nullptr)) {
@@ -527,6 +586,25 @@ std::size_t TInputFile::Read(char* buffer, std::size_t size)
 
 // Windows has no call that maps fresh private pages ahead of their use.
 void PrefaultMemory(void*, std::size_t) {}
+
+void WriteStandardOutput(const std::function<void(const TWriteChunk&)>& produce, const std::string& writeText)
+{
+    // Past the C runtime, whose text mode would make every LF a CR LF; its
+    // stream in binary too, and emptied first.
+    std::fflush(stdout);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) throw ERomwrightError(writeText);
+    produce([&](std::string_view data) {
+        while (!data.empty()) {
+            const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(out, data.data(), wanted, &written, nullptr) || written == 0)
+                throw ERomwrightError(writeText);
+            data.remove_prefix(written);
+        }
+    });
+}
 
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability)

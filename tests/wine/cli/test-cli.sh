@@ -88,10 +88,11 @@ for row in "${rows[@]}"; do
     fail "$what: stdout '$(cat "$work/w.out")', Linux '$(cat "$work/l.out")'"
   got="$(tr -d '\r' <"$work/w.err")"
   want="$(cat "$work/l.err")"
-  # The messages name the paths as given; the output first, for a run whose
-  # two paths are the same.
+  # The messages name the paths as given, quoted or as "romwright-cli: INPUT:";
+  # the output first, for a run whose two paths are the same.
   want="${want//\"$lin_out\"/\"@OUT@\"}"
   want="${want//\"$lin_in\"/\"@IN@\"}"
+  want="${want/#"romwright-cli: $lin_in:"/"romwright-cli: @IN@:"}"
   want="${want//@OUT@/"$win_out"}"
   want="${want//@IN@/"$win_in"}"
   if [ "$how" = "^" ]; then
@@ -203,13 +204,55 @@ rc=$?
 [ "$rc" = 1 ] && [ -s "$work/r.err" ] && ! grep -q 'I/O error' "$work/r.err" ||
   fail "input CON: exit $rc, '$(cat "$work/r.err")'"
 
+# The command line's own words: /? is the help on Windows (and only there),
+# -h and -V the short forms; a usage error is one line and a pointer.
+(cd "$W" && "$wine" "$exe" --help >"$work/w.help" 2>&1)
+"$linux_cli" --help >"$work/l.help"
+(cd "$W" && "$wine" "$exe" '/?' >"$work/w.slash" 2>&1) || fail "/?: exit $?"
+cmp -s "$work/w.slash" "$work/w.help" || fail "/? shows '$(head -c 300 "$work/w.slash")', not the help"
+[ "$(tr -d '\r' <"$work/w.help" | sed 's| (also /?)||')" = "$(cat "$work/l.help")" ] ||
+  fail "the help differs from Linux's: $(diff <(tr -d '\r' <"$work/w.help") "$work/l.help" | head -5)"
+grep -q -- '-h, --help       show this help (also /?)' "$work/w.help" || fail "the help does not list /?"
+[ "$(cd "$W" && "$wine" "$exe" -V 2>&1 | tr -d '\r')" = "$("$linux_cli" --version)" ] || fail "-V is not the version"
+(cd "$W" && "$wine" "$exe" --fast in.hex x.vhd >"$work/w.out" 2>"$work/w.err")
+rc=$?
+[ "$rc" = 2 ] || fail "usage error: exit $rc"
+[ "$(tr -d '\r' <"$work/w.err")" = "$(printf "romwright-cli: unknown option '--fast'\nTry 'romwright-cli --help'.")" ] ||
+  fail "usage error: '$(cat "$work/w.err")'"
+rm -f "$W/x.vhd"
+
+# - reads standard input and writes standard output, in binary: a memory
+# file's LF stays an LF, through a file and through a pipe; the input's CR LF
+# lines are read as on Linux, redirected and piped.
+S="$work/streams"
+mkdir -p "$S"
+"$linux_cli" --size 512 --format mem --width 16 "$L/in.hex" - >"$S/want.mem"
+"$linux_cli" --size 512 --entity rom "$L/in.hex" - >"$S/want.vhd"
+(cd "$W" && "$wine" "$exe" --size 512 --format mem --width 16 in.hex - >"$S/file.mem" 2>"$S/file.err")
+(cd "$W" && "$wine" "$exe" --size 512 --format mem --width 16 - - <in.hex 2>"$S/redirected.err" |
+  cat >"$S/redirected.mem")
+(cd "$W" && cat in.hex | "$wine" "$exe" -q --size 512 --format mem --width 16 - - 2>"$S/piped.err" |
+  cat >"$S/piped.mem")
+(cd "$W" && "$wine" "$exe" --size 512 --entity rom in.hex - 2>"$S/vhd.err" | cat >"$S/piped.vhd")
+for got in file redirected piped; do
+  cmp -s "$S/$got.mem" "$S/want.mem" || fail "$got: stdout '$(head -c 100 "$S/$got.mem" | od -c | head -3)' is not Linux's"
+  [ ! -s "$S/$got.err" ] || fail "$got: stderr '$(cat "$S/$got.err")'"
+done
+cmp -s "$S/piped.vhd" "$S/want.vhd" || fail "VHDL on stdout differs from Linux's"
+(cd "$W" && cat bad.hex | "$wine" "$exe" - x.vhd >"$S/bad.out" 2>"$S/bad.err")
+[ "$(tr -d '\r' <"$S/bad.err")" = "romwright-cli: <stdin>:1: ''\$ZZ'' is not a valid integer value" ] ||
+  fail "a piped input's message: '$(cat "$S/bad.err")'"
+[ ! -e "$W/-" ] || fail "a file named - was written"
+rm -f "$W/x.vhd"
+
 # A console shows the message's characters: run on a terminal, where Wine
 # gives the program a console and shows its UTF-16 in the terminal's UTF-8.
 if command -v script >/dev/null; then
   (cd "$W" && LC_ALL=C.UTF-8 timeout 120 script -qec "'$wine' '$exe' 'Grüße\\nix.hex' sub/x.vhd" /dev/null) \
     >"$work/console.raw" 2>&1
-  shown="$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.raw" | tr -d '\r')"
-  want='The file "Grüße\nix.hex" not exists. Select the valid file name, please.'
+  # The terminal may wrap the line.
+  shown="$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.raw" | tr -d '\r\n')"
+  want='romwright-cli: The file "Grüße\nix.hex" not exists. Select the valid file name, please.'
   [[ "$shown" == *"$want"* ]] || fail "console shows '$shown', want '$want'"
 fi
 
@@ -220,3 +263,8 @@ fi
 echo "command line under Wine: ${#rows[@]} rows and the console agree with Linux; 100 runs side by side," \
   "20 killed while writing ($midway before the rename, $at_rename between unmarking and renaming)," \
   "and the read-only and console checks pass"
+
+  echo "command line under Wine: $failures failure(s) in ${#rows[@]} rows, the options, the streams and the console check" >&2
+  exit 1
+fi
+echo "command line under Wine: ${#rows[@]} rows, the options, the streams and the console agree with Linux"

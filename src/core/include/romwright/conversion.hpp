@@ -20,6 +20,14 @@ enum class TRunOutcome {
 struct TRunResult {
     TRunOutcome Outcome = TRunOutcome::Error;
     std::string Text;
+    // Error only, for a caller that names the place itself ("FILE:LINE: "):
+    // the problem is in the input (what it holds, or its opening or
+    // reading); Line is the input's line it is in, 1 for the first, 0 where
+    // no line applies (binary input, an input that cannot be read); Problem
+    // is Text without the strict reading's "line N: ".
+    bool InInput = false;
+    std::uint64_t Line = 0;
+    std::string Problem = {};
 };
 
 struct TConversionOptions {
@@ -46,6 +54,14 @@ struct TConversionOptions {
     // modification time stays and make or ninja rebuild nothing that depends
     // on it; the result is Written all the same. The window always writes.
     bool KeepUnchangedOutput = false;
+    // Standard input instead of the file at the input path, which then only
+    // names it in messages; the output-is-input test then does not apply.
+    bool ReadStandardInput = false;
+    // Standard output instead of the file at the output path, byte for byte:
+    // no temporary file, no unchanged-output test, and the design's name
+    // from EntityName (else the output path's, as ever). A writer that
+    // writes a second file beside its output cannot.
+    bool WriteStandardOutput = false;
 };
 
 // Runs one conversion. Never throws for anything the input, the paths or the
@@ -61,9 +77,16 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 struct TFormatName {
     std::string Format;
     std::string Style;
+    bool SecondFile = false; // writes a second file beside its output
 };
 std::vector<TFormatName> OutputFormats();
 std::vector<std::string> InputFormats();
+
+// What keeps name from being the design's name in format and style: the
+// run's text for it ("Entity name "1x" is not a valid VHDL identifier.
+// Choose another entity name."), or an empty text when it will do or the
+// format and style are unknown.
+std::string EntityNameProblem(const std::string& format, const std::string& style, const std::string& name);
 
 // The output file's final path component less its last four characters.
 std::string ExtractEntityName(const std::string& outputPath);

@@ -47,6 +47,11 @@ inline std::string TwinIsOutputText(const std::string& twinPath)
     return "The memory file " + QuotedText(twinPath) + " would be the output file. Choose another output file name.";
 }
 
+// A writer that writes a second file beside its output, asked to write to
+// standard output.
+inline constexpr char TwinToStandardOutputText[] =
+    "This format and style write a second file beside the output, so they cannot write to standard output.";
+
 // Added to DoneText when a second file was written beside the output.
 inline std::string TwinWrittenText(const std::string& twinPath) { return " Memory file: " + QuotedText(twinPath) + "."; }
 

@@ -115,6 +115,11 @@ public:
     {
     }
 
+    // The input offset of a byte of the line being read (its piece's start
+    // for a line in pieces, or the LF that will end it): the place of a
+    // problem met in it.
+    std::uint64_t Place() const { return static_cast<std::uint64_t>(total_ - have_ + begin_); }
+
     void Run()
     {
         for (;;) {
@@ -172,18 +177,24 @@ private:
     {
         const char* p = buf_ + begin_;
         const char* const end = buf_ + have_;
-        while (p < end && !IsBlankOrLineEnd(*p)) {
-            const char* const q = NextSpecial(p, end);
-            if (q == end) break;
-            if (*q == '\n') {
-                sink_.Line({p, static_cast<std::size_t>(q - p)});
-                p = q + 1;
-            } else if (*q == '\r' && q + 1 < end && q[1] == '\n') {
-                sink_.Line({p, static_cast<std::size_t>(q - p)});
-                p = q + 2;
-            } else {
-                break;
+        try {
+            while (p < end && !IsBlankOrLineEnd(*p)) {
+                const char* const q = NextSpecial(p, end);
+                if (q == end) break;
+                if (*q == '\n') {
+                    sink_.Line({p, static_cast<std::size_t>(q - p)});
+                    p = q + 1;
+                } else if (*q == '\r' && q + 1 < end && q[1] == '\n') {
+                    sink_.Line({p, static_cast<std::size_t>(q - p)});
+                    p = q + 2;
+                } else {
+                    break;
+                }
             }
+        } catch (...) {
+            // The failing line's place, taken only now: the loop notes none.
+            begin_ = scan_ = static_cast<std::size_t>(p - buf_);
+            throw;
         }
         begin_ = scan_ = static_cast<std::size_t>(p - buf_);
     }
@@ -290,7 +301,15 @@ private:
 void ReadLines(const TReadInput& read, std::span<char> block, std::string_view path, TLineSink& sink)
 {
     if (block.empty()) throw std::invalid_argument("empty read block");
-    TReader(read, block, path, sink).Run();
+    TReader reader(read, block, path, sink);
+    try {
+        reader.Run();
+    } catch (EInputError& e) {
+        if (!e.At) e.At = reader.Place();
+        throw;
+    } catch (const ERomwrightError& e) {
+        throw EInputError(e.what(), reader.Place());
+    }
 }
 
 } // namespace romwright

@@ -7,12 +7,42 @@
 // holds NUL bytes": no HEX text holds NUL, UTF-16 and binary files do. The
 // first problem in input order decides, a NUL or an error the sink throws
 // for an earlier line, and where the read blocks end never changes which.
+//
+// Lines are not counted: a reading that fails leaves the place it failed at
+// in the error (EInputError), and the run counts the lines before it then.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+
+#include "romwright/errors.hpp"
 
 namespace romwright {
+
+// A problem in what the input holds, what() as the user sees it. At is the
+// offset of a byte in the line that holds the problem (the line ends with
+// its LF), once the line reader knows it; the line is then 1 + the LFs
+// before it. A strict reading's problem also carries its text without the
+// "line N: " (Problem) and the line the reading counted (Line), for where
+// no offset is known (at the input's end).
+class EInputError : public ERomwrightError {
+public:
+    explicit EInputError(const std::string& what, std::optional<std::uint64_t> at = std::nullopt)
+        : ERomwrightError(what), At(at)
+    {
+    }
+    EInputError(const std::string& what, std::string problem, std::uint64_t line)
+        : ERomwrightError(what), Problem(std::move(problem)), Line(line)
+    {
+    }
+    std::optional<std::uint64_t> At;
+    std::string Problem;
+    std::uint64_t Line = 0;
+};
 
 // What the lines are handed to: a line that fits in the read block comes
 // whole (Line); a longer one comes in pieces (BeginPieces, Piece for each,
@@ -45,7 +75,8 @@ inline constexpr std::size_t ReadWindow = 32 * 1024;
 // Hands every line of the input to sink, in order, reading through block.
 // path is the input's name for the NUL message. An error thrown by the sink
 // while a line is handed out in pieces waits for that line's end, since a
-// NUL later in the line takes its place.
+// NUL later in the line takes its place. Every ERomwrightError leaves as an
+// EInputError with At set: the sink's, the NUL's and the read's.
 void ReadLines(const TReadInput& read, std::span<char> block, std::string_view path, TLineSink& sink);
 
 } // namespace romwright

@@ -1,5 +1,6 @@
 #include "input/record_rules.hpp"
 
+#include "input/line_reader.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/text.hpp"
 
@@ -23,7 +24,7 @@ void ThrowBelowBase(std::int64_t address, std::int64_t base)
 
 void ThrowLineProblem(std::uint64_t number, const std::string& problem)
 {
-    throw ERomwrightError("line " + std::to_string(number) + ": " + problem);
+    throw EInputError("line " + std::to_string(number) + ": " + problem, problem, number);
 }
 
 std::string Hex2(unsigned value) { return {HexDigits[(value >> 4) & 0xF], HexDigits[value & 0xF]}; }

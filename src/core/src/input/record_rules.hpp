@@ -15,7 +15,8 @@ namespace romwright {
 // base address <b> (0x<b>)".
 [[noreturn]] void ThrowBelowBase(std::int64_t address, std::int64_t base);
 
-// A strict reading's stop: "line <number>: <problem>".
+// A strict reading's stop: "line <number>: <problem>", an EInputError that
+// carries both apart.
 [[noreturn]] void ThrowLineProblem(std::uint64_t number, const std::string& problem);
 
 // A byte as two hexadecimal digits, upper case.

@@ -1,6 +1,7 @@
 // Every output format: its file defines the TWriterEntry named here.
 #include "output/writer.hpp"
 #include "romwright/conversion.hpp"
+#include "romwright/run_texts.hpp"
 
 #define ROMWRIGHT_WRITERS(X) \
     X(VhdlCaseWriter)        \
@@ -33,8 +34,16 @@ const TWriterEntry* FindWriter(std::string_view format, std::string_view style)
 std::vector<TFormatName> OutputFormats()
 {
     std::vector<TFormatName> names;
-    for (const TWriterEntry* writer : Writers) names.push_back({writer->Format, writer->Style});
+    for (const TWriterEntry* writer : Writers)
+        names.push_back({writer->Format, writer->Style, writer->TwinFormat != nullptr});
     return names;
+}
+
+std::string EntityNameProblem(const std::string& format, const std::string& style, const std::string& name)
+{
+    const TWriterEntry* const writer = FindWriter(format, style);
+    if (!writer || writer->AcceptsName(name)) return {};
+    return BadEntityNameText(name, "entity name", writer->Unit, writer->Language);
 }
 
 } // namespace romwright

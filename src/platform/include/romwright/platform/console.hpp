@@ -16,4 +16,8 @@ int ConsoleMain(int argc, char** argv);
 // console gets UTF-16, files and pipes get the UTF-8 bytes.
 void WriteConsoleText(std::FILE* stream, std::string_view text);
 
+// The system's own word that asks a console program for its help, beside
+// --help: "/?" on Windows; null where there is none (on POSIX "/?" is a path).
+const char* SystemHelpSwitch();
+
 } // namespace romwright

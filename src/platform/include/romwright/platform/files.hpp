@@ -78,19 +78,31 @@ private:
 class TInputFile {
 public:
     explicit TInputFile(const std::string& path);
+    // Standard input, which the user named: a regular file (a redirection)
+    // is read from where it stands; anything else (a pipe, a terminal) is
+    // read whole first, in binary, so that it too can be read again.
+    struct TStandardInput {};
+    explicit TInputFile(TStandardInput);
     ~TInputFile();
     TInputFile(const TInputFile&) = delete;
     TInputFile& operator=(const TInputFile&) = delete;
 
     // Reads up to size bytes; 0 at the end of the input.
     std::size_t Read(char* buffer, std::size_t size);
-    // The file's size when it was opened.
+    // The file's size when it was opened (from where the reading starts).
     std::uint64_t Size() const { return size_; }
+    // Back to where the reading started, to read the same bytes again;
+    // false when the system refuses.
+    bool Rewind();
 
 private:
     std::uint64_t size_ = 0;
+    std::uint64_t start_ = 0; // the file offset the reading started at
     // A file descriptor or a Windows HANDLE; -1 is closed on both.
     std::intptr_t handle_ = -1;
+    // Standard input that is no regular file, read whole, and how far read.
+    std::string held_;
+    std::size_t heldAt_ = 0;
 };
 
 // The whole regular file at path in content, in one buffer sized from the
@@ -140,6 +152,10 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
 // Nothing is changed, and nothing is checked when no file is there, as the
 // write then makes its own checks.
 void CheckReplaceable(const std::string& path, const std::string& createText);
+
+// Writes what produce hands out to standard output, byte for byte (binary
+// on Windows too: an LF stays an LF); a failed write throws writeText.
+void WriteStandardOutput(const std::function<void(const TWriteChunk&)>& produce, const std::string& writeText);
 
 // Maps the pages wholly inside the size bytes at start ahead of their first
 // use, in one call: faulting them in one by one costs several times more.
