@@ -196,7 +196,7 @@ chmod 444 "$R/ro.vhd"
 for size in 512 1k; do
   (cd "$R" && "$wine" "$exe" --size "$size" in.hex ro.vhd >/dev/null 2>"$work/r.err")
   rc=$?
-  [ "$rc" = 1 ] && grep -q '^Cannot create file "ro.vhd"\. ' "$work/r.err" ||
+  [ "$rc" = 1 ] && grep -q '^romwright-cli: Cannot create file "ro.vhd"\. ' "$work/r.err" ||
     fail "read-only output, --size $size: exit $rc, '$(cat "$work/r.err")'"
 done
 (cd "$R" && "$wine" "$exe" CON con.vhd >/dev/null 2>"$work/r.err")
