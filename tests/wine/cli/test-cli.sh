@@ -260,11 +260,6 @@ if [ "$failures" -ne 0 ]; then
   echo "command line under Wine: $failures failure(s) in ${#rows[@]} rows and the checks after them" >&2
   exit 1
 fi
-echo "command line under Wine: ${#rows[@]} rows and the console agree with Linux; 100 runs side by side," \
-  "20 killed while writing ($midway before the rename, $at_rename between unmarking and renaming)," \
-  "and the read-only and console checks pass"
-
-  echo "command line under Wine: $failures failure(s) in ${#rows[@]} rows, the options, the streams and the console check" >&2
-  exit 1
-fi
-echo "command line under Wine: ${#rows[@]} rows, the options, the streams and the console agree with Linux"
+echo "command line under Wine: ${#rows[@]} rows, the options, the streams and the console agree with Linux;" \
+  "100 runs side by side, 20 killed while writing ($midway before the rename, $at_rename between unmarking" \
+  "and renaming), and the read-only and console checks pass"
