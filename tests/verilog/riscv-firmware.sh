@@ -39,7 +39,9 @@ done
 
 # The words as the CPU fetches them: little-endian 32-bit words of the
 # binary, zero past its end.
-{ cat fw.bin; head -c 65536 /dev/zero; } | head -c 65536 | od -An -v -tx4 -w4 | tr -d ' ' >expected.mem
+cp fw.bin padded.bin
+truncate -s 65536 padded.bin
+od -An -v -tx4 -w4 padded.bin | tr -d ' ' >expected.mem
 [ "$(wc -l <expected.mem)" -eq 16384 ] || fail "expected.mem has $(wc -l <expected.mem) words"
 
 cat >tb.v <<'TB'
