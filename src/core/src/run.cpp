@@ -12,6 +12,7 @@
 #include <string>
 
 #include "input/line_reader.hpp"
+#include "input/record_rules.hpp"
 #include "input/reader.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
@@ -135,7 +136,7 @@ TRunResult InputProblem(const ERomwrightError& error, const EInputError* located
         if (const std::uint64_t line = LineAt(*input, *located->At, block)) result.Line = line;
     if (!located->Problem.empty()) {
         result.Problem = located->Problem;
-        result.Text = "line " + std::to_string(result.Line) + ": " + result.Problem;
+        result.Text = LineProblemText(result.Line, result.Problem);
     }
     return result;
 }

@@ -22,9 +22,14 @@ void ThrowBelowBase(std::int64_t address, std::int64_t base)
     throw ERomwrightError("Address " + both(address) + " is below the base address " + both(base));
 }
 
+std::string LineProblemText(std::uint64_t number, const std::string& problem)
+{
+    return "line " + std::to_string(number) + ": " + problem;
+}
+
 void ThrowLineProblem(std::uint64_t number, const std::string& problem)
 {
-    throw EInputError("line " + std::to_string(number) + ": " + problem, problem, number);
+    throw EInputError(LineProblemText(number, problem), problem, number);
 }
 
 std::string Hex2(unsigned value) { return {HexDigits[(value >> 4) & 0xF], HexDigits[value & 0xF]}; }

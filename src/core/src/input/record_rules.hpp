@@ -17,6 +17,7 @@ namespace romwright {
 
 // A strict reading's stop: "line <number>: <problem>", an EInputError that
 // carries both apart.
+std::string LineProblemText(std::uint64_t number, const std::string& problem);
 [[noreturn]] void ThrowLineProblem(std::uint64_t number, const std::string& problem);
 
 // A byte as two hexadecimal digits, upper case.
