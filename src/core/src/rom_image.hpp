@@ -110,6 +110,26 @@ public:
         for (unsigned k = 0; k < count; ++k) out[k] = static_cast<unsigned char>(ValueOr(addr + k, fill));
     }
 
+    // The 64 values from at, a multiple of 64, the same way: the image's own
+    // bytes where it holds all of them, else scratch's, filled in. Writers
+    // take a large memory in such blocks, a bitmap word each.
+    const unsigned char* Values64(std::uint64_t at, unsigned char fill, unsigned char* scratch) const
+    {
+        if (at + 64 <= capacity_) {
+            std::uint64_t set;
+            std::memcpy(&set, set_ + (at >> 3), 8);
+            if (set == ~std::uint64_t{0}) return bytes_ + at;
+            if (set == 0) {
+                std::memset(scratch, fill, 64);
+                return scratch;
+            }
+            for (unsigned k = 0; k < 64; ++k) scratch[k] = (set >> k) & 1 ? bytes_[at + k] : fill;
+            return scratch;
+        }
+        for (unsigned k = 0; k < 64; ++k) scratch[k] = static_cast<unsigned char>(ValueOr(at + k, fill));
+        return scratch;
+    }
+
     // Values are kept for addresses 0 to Capacity() - 1.
     std::int64_t Capacity() const { return static_cast<std::int64_t>(capacity_); }
 

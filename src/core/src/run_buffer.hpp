@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 
 #include "input/line_reader.hpp"
@@ -17,22 +18,32 @@
 
 namespace romwright::detail {
 
+struct TAlignedDelete {
+    std::size_t align = 1;
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{align}); }
+};
+
 class TRunBuffer {
 public:
     TRunBuffer(std::size_t readBlock, int imageCapacity, std::uint64_t inputSize)
-        : imageBytes_(RoundUp(TRomImage::StorageBytes(imageCapacity), 64)),
-          readBlock_(readBlock),
-          bytes_(std::make_unique_for_overwrite<char[]>(imageBytes_ + std::max(readBlock, ReadWindow + CompareBytes) +
-                                                         Page))
+        : imageBytes_(RoundUp(TRomImage::StorageBytes(imageCapacity), 64)), readBlock_(readBlock)
     {
-        const auto raw = reinterpret_cast<std::uintptr_t>(bytes_.get());
-        start_ = bytes_.get() + (RoundUp(raw, Page) - raw);
         // The reads fill the window up to the input's size. The image's
         // pages are mapped ahead only for an input at least their size,
         // which can fill much of them (a full image takes about three times
         // its size in records); a sparse one touches a page here and there.
+        // A large block mapped ahead comes in whole large pages.
         const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(ReadWindow, inputSize));
-        if (inputSize >= imageBytes_)
+        const bool dense = inputSize >= imageBytes_;
+        const std::size_t used = imageBytes_ + std::max(readBlock, ReadWindow + CompareBytes);
+        const std::size_t align = dense && imageBytes_ + window >= LargeFrom ? LargePageBytes : Page;
+        const std::size_t size = RoundUp(used, align);
+        bytes_.reset(static_cast<char*>(::operator new[](size, std::align_val_t{align})));
+        bytes_.get_deleter().align = align;
+        start_ = bytes_.get();
+        if (align == LargePageBytes)
+            PrefaultMemory(start_, size);
+        else if (dense)
             PrefaultMemory(start_, imageBytes_ + window);
         else
             PrefaultMemory(start_ + imageBytes_, window);
@@ -49,11 +60,13 @@ public:
 
 private:
     static constexpr std::size_t Page = 4096;
+    // Below this a few small pages cost less than zeroing a large one.
+    static constexpr std::size_t LargeFrom = 512 * 1024;
     static std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
     std::size_t imageBytes_;
     std::size_t readBlock_;
-    std::unique_ptr<char[]> bytes_;
+    std::unique_ptr<char[], TAlignedDelete> bytes_;
     char* start_;
 };
 

@@ -474,7 +474,13 @@ void PrefaultMemory([[maybe_unused]] void* start, [[maybe_unused]] std::size_t s
     const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
     const auto end = (reinterpret_cast<std::uintptr_t>(start) + size) / page * page;
     // Kernels before 5.14 refuse it, and the pages then come one fault each.
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    if (end <= first) return;
+#ifdef MADV_HUGEPAGE
+    const auto largeEnd = end / LargePageBytes * LargePageBytes;
+    if (first % LargePageBytes == 0 && largeEnd > first)
+        ::madvise(reinterpret_cast<void*>(first), largeEnd - first, MADV_HUGEPAGE);
+#endif
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #endif
 }
 

@@ -15,14 +15,15 @@ namespace romwright::detail {
 
 class TPageWriter {
 public:
-    // buffer must hold the longest piece a caller makes in place (Start).
-    // enough, where given, turns true once the writer wants no more.
+    // A piece longer than buffer's room is made in the caller's room (Start)
+    // and handed on in parts. enough, where given, turns true once the writer
+    // wants no more.
     TPageWriter(std::span<char> buffer, const TWriteChunk& write, std::size_t longestInPlace,
                 const bool* enough = nullptr)
         : begin_(buffer.data()), end_(buffer.data() + buffer.size()), p_(begin_), longest_(longestInPlace),
           write_(write), enough_(enough)
     {
-        if (buffer.empty() || buffer.size() < longestInPlace) throw std::invalid_argument("write buffer too small");
+        if (buffer.empty()) throw std::invalid_argument("write buffer too small");
     }
 
     void Put(const char* text, std::size_t size)
@@ -35,6 +36,7 @@ public:
             if (p_ == end_) {
                 write_(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
                 p_ = begin_;
+                if (Enough()) return;
             }
         }
     }

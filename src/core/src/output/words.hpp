@@ -72,13 +72,48 @@ inline void PutWordHex(char* out, std::uint64_t value, int wordBytes)
     for (int i = wordBytes - 1; i >= 0; --i, value >>= 8) std::memcpy(out + 2 * i, &ByteHexPairs[2 * (value & 0xFF)], 2);
 }
 
+// Block-wise: a writer takes the image 64 bytes at a time (Values64) and
+// formats a block's words with one function chosen for the word's shape,
+// so no word pays for looking up its bytes or its width again.
+inline constexpr unsigned BlockBytes = 64;
+
+// The words of a block, each as its 2 * Bytes digits then end (two bytes
+// stored, endLength of them kept: the caller leaves one byte of room past
+// the last); where the text ends.
+template <unsigned Bytes, bool BigEndian>
+char* PutBlockWords(char* q, const unsigned char* values, unsigned words, const char* end, std::size_t endLength)
+{
+    for (unsigned w = 0; w < words; ++w, values += Bytes) {
+        for (unsigned i = 0; i < Bytes; ++i)
+            std::memcpy(q + 2 * i, &ByteHexPairs[2 * values[BigEndian ? i : Bytes - 1 - i]], 2);
+        q += 2 * Bytes;
+        std::memcpy(q, end, 2);
+        q += endLength;
+    }
+    return q;
+}
+
+using TPutBlockWords = char* (*)(char*, const unsigned char*, unsigned, const char*, std::size_t);
+
+inline TPutBlockWords BlockWordsFor(const TWriterSetup& setup)
+{
+    switch (setup.WordBytes) {
+    case 1: return PutBlockWords<1, false>;
+    case 2: return setup.BigEndian ? PutBlockWords<2, true> : PutBlockWords<2, false>;
+    case 4: return setup.BigEndian ? PutBlockWords<4, true> : PutBlockWords<4, false>;
+    default: return setup.BigEndian ? PutBlockWords<8, true> : PutBlockWords<8, false>;
+    }
+}
+
 // The memory files that are a head and then every word from address 0, one a
-// line, each line ending in lineEnd and the last one in lastEnd.
+// line, each line ending in lineEnd and the last one in lastEnd (each one
+// or two characters).
 class TWordLinesWriter : public TRomWriter {
 public:
     TWordLinesWriter(const TRomImage& image, const TWriterSetup& setup, std::string_view head,
                      std::string_view lineEnd, std::string_view lastEnd)
-        : image_(image), setup_(setup), head_(head), lineEnd_(lineEnd), lastEnd_(lastEnd)
+        : image_(image), setup_(setup), head_(head), lineEnd_(lineEnd), lastEnd_(lastEnd),
+          putWords_(BlockWordsFor(setup))
     {
     }
 
@@ -90,16 +125,34 @@ public:
 
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
-        constexpr std::size_t Longest = 2 * 8 + 8;
+        // A block of one-byte words with two-character ends, and the byte
+        // the last end's store reaches past.
+        constexpr std::size_t Longest = BlockBytes * 4 + 1;
         detail::TPageWriter out(buffer, write, Longest, enough);
         out.Put(head_);
         char room[Longest];
-        for (std::uint64_t word = 0; word < setup_.Depth; ++word) {
-            char* const line = out.Start(room);
-            PutWordHex(line, WordAt(image_, word, setup_), setup_.WordBytes);
-            const std::string_view end = word + 1 == setup_.Depth ? lastEnd_ : lineEnd_;
-            std::memcpy(line + Digits(), end.data(), end.size());
-            if (!out.Take(line, line + Digits() + end.size())) return;
+        unsigned char scratch[BlockBytes];
+        const char lineEnd[2] = {lineEnd_[0], lineEnd_.back()};
+        const char lastEnd[2] = {lastEnd_[0], lastEnd_.back()};
+        const auto fill = static_cast<unsigned char>(setup_.Fill);
+        const auto wordBytes = static_cast<unsigned>(setup_.WordBytes);
+        const unsigned blockWords = BlockBytes / wordBytes;
+        // Whole blocks up to the last word, whose end differs; then the rest
+        // a word at a time.
+        std::uint64_t word = 0;
+        for (; word + blockWords < setup_.Depth; word += blockWords) {
+            const unsigned char* const values = image_.Values64(word * wordBytes, fill, scratch);
+            char* const text = out.Start(room);
+            if (!out.Take(text, putWords_(text, values, blockWords, lineEnd, lineEnd_.size()))) return;
+        }
+        for (; word < setup_.Depth; ++word) {
+            unsigned char values[8];
+            image_.ValuesOr(word * wordBytes, wordBytes, fill, values);
+            const bool last = word + 1 == setup_.Depth;
+            char* const text = out.Start(room);
+            if (!out.Take(text, putWords_(text, values, 1, last ? lastEnd : lineEnd,
+                                          last ? lastEnd_.size() : lineEnd_.size())))
+                return;
         }
         out.Finish();
     }
@@ -110,6 +163,7 @@ private:
     const TRomImage& image_;
     TWriterSetup setup_;
     std::string_view head_, lineEnd_, lastEnd_;
+    TPutBlockWords putWords_;
 };
 
 } // namespace romwright

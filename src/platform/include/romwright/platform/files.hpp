@@ -159,7 +159,11 @@ void WriteStandardOutput(const std::function<void(const TWriteChunk&)>& produce,
 
 // Maps the pages wholly inside the size bytes at start ahead of their first
 // use, in one call: faulting them in one by one costs several times more.
-// Does nothing where the system has no such call.
+// The whole LargePageBytes blocks of a range that starts on such a block
+// are asked for in large pages where the system has them: a fresh page
+// costs about the same to touch whatever its size. Does nothing where the
+// system has no such call.
 void PrefaultMemory(void* start, std::size_t size);
+inline constexpr std::size_t LargePageBytes = std::size_t{2} << 20;
 
 } // namespace romwright
