@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <random>
 #include <string>
@@ -141,6 +142,64 @@ TEST_P(MemfilePieces, SameTextInAnyPieces)
             EXPECT_LE(afterEnough, 1u) << wordBytes << " in " << bufferSize;
         }
     }
+}
+
+// The big image's MIF at every width and byte order, read back line by
+// line: every word once, in order, the image's or the fill; a run of fill
+// words one range, a lone fill word a line of its own. The image is taken
+// in blocks, so its runs start and end on every side of a block's edge.
+TEST(MifLines, EveryWordOnceAndEveryRunOfFillOneRange)
+{
+    const TBig big;
+    const auto held = [](int addr) { return (addr >= 3 && addr < 1000) || (addr >= 1500 && addr < 5000) ||
+                                            (addr >= 5003 && addr < 6000); };
+    std::mt19937 random(11);
+    std::vector<unsigned char> bytes(TBig::Bytes);
+    for (auto& b : bytes) b = static_cast<unsigned char>(random() % 3 == 0 ? 0x5A : random() & 0xFF);
+    for (const int wordBytes : {1, 2, 4, 8})
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::to_string(wordBytes) + (bigEndian ? " big" : " little"));
+            const std::uint64_t depth = TBig::Bytes / wordBytes;
+            const std::string text =
+                WriterText("mif", "", big.image, Shape(wordBytes, bigEndian, depth, 0x5A));
+            std::uint64_t fillWord = 0, next = 0;
+            for (int k = 0; k < wordBytes; ++k) fillWord = fillWord << 8 | 0x5A;
+            bool lastWasLoneFill = false;
+            std::size_t at = text.find("CONTENT BEGIN\n") + 14;
+            for (std::size_t end; (end = text.find('\n', at)) != std::string::npos && text.compare(at, 4, "END;");
+                 at = end + 1) {
+                const std::string line = text.substr(at, end - at);
+                std::uint64_t first = 0, last = 0, word = 0;
+                char sep = 0;
+                if (line.find('[') != std::string::npos) {
+                    ASSERT_EQ(std::sscanf(line.c_str(), " [%lx..%lx] : %lx%c", &first, &last, &word, &sep), 4) << line;
+                } else {
+                    ASSERT_EQ(std::sscanf(line.c_str(), " %lx : %lx%c", &first, &word, &sep), 3) << line;
+                    last = first;
+                }
+                ASSERT_EQ(sep, ';') << line;
+                ASSERT_EQ(first, next) << line;
+                const bool lone = first == last && word == fillWord;
+                if (first != last) {
+                    ASSERT_EQ(word, fillWord) << line;
+                }
+                ASSERT_FALSE(lone && lastWasLoneFill) << "two fill words on two lines at " << line;
+                ASSERT_FALSE(first != last && next > 0 && lastWasLoneFill) << line;
+                lastWasLoneFill = lone;
+                for (std::uint64_t w = first; w <= last; ++w) {
+                    std::uint64_t expected = 0;
+                    for (int k = 0; k < wordBytes; ++k) {
+                        const int addr = static_cast<int>(w) * wordBytes + k;
+                        const std::uint64_t b = held(addr) ? bytes[static_cast<std::size_t>(addr)] : 0x5A;
+                        expected |= b << (8 * (bigEndian ? wordBytes - 1 - k : k));
+                    }
+                    ASSERT_EQ(word, expected) << "word " << w << " in " << line;
+                }
+                next = last + 1;
+            }
+            EXPECT_EQ(next, depth);
+            EXPECT_EQ(text.substr(at), "END;\n");
+        }
 }
 
 TEST_P(MemfilePieces, SizeOfALargeSparseMemory)

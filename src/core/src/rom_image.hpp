@@ -116,8 +116,7 @@ public:
     const unsigned char* Values64(std::uint64_t at, unsigned char fill, unsigned char* scratch) const
     {
         if (at + 64 <= capacity_) {
-            std::uint64_t set;
-            std::memcpy(&set, set_ + (at >> 3), 8);
+            const std::uint64_t set = Held64(at);
             if (set == ~std::uint64_t{0}) return bytes_ + at;
             if (set == 0) {
                 std::memset(scratch, fill, 64);
@@ -128,6 +127,20 @@ public:
         }
         for (unsigned k = 0; k < 64; ++k) scratch[k] = static_cast<unsigned char>(ValueOr(at + k, fill));
         return scratch;
+    }
+
+    // Which of the 64 addresses from at, a multiple of 64, hold a value: bit
+    // k for address at + k.
+    std::uint64_t Held64(std::uint64_t at) const
+    {
+        if (at + 64 <= capacity_) {
+            std::uint64_t set;
+            std::memcpy(&set, set_ + (at >> 3), 8);
+            return set;
+        }
+        std::uint64_t set = 0;
+        for (std::uint64_t k = 0; at + k < capacity_ && k < 64; ++k) set |= std::uint64_t{Has(static_cast<std::size_t>(at + k))} << k;
+        return set;
     }
 
     // Values are kept for addresses 0 to Capacity() - 1.

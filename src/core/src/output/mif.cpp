@@ -3,16 +3,20 @@
 // run of fill words is one address range, so a large memory with little
 // data stays small. Lines end in LF: Quartus takes any white space between
 // its tokens, and the other memory files end their lines so.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "output/page_writer.hpp"
 #include "output/words.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
+#include "romwright/compiler.hpp"
 
 namespace romwright {
 
@@ -26,48 +30,79 @@ std::string Head(const TWriterSetup& setup)
            ";\n\nADDRESS_RADIX=HEX;\nDATA_RADIX=HEX;\n\nCONTENT BEGIN\n";
 }
 
+// Bit j set where the j-th of count bytes is fill.
+std::uint64_t FillBytes(const unsigned char* values, unsigned count, unsigned char fill)
+{
+    std::uint64_t mask = 0;
+#if defined(ROMWRIGHT_SSE2)
+    if (count == BlockBytes) {
+        const __m128i f = _mm_set1_epi8(static_cast<char>(fill));
+        for (unsigned k = 0; k < BlockBytes; k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+            mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, f)))} << k;
+        }
+        return mask;
+    }
+#endif
+    for (unsigned k = 0; k < count; ++k) mask |= std::uint64_t{values[k] == fill} << k;
+    return mask;
+}
+
 class TMifWriter final : public TRomWriter {
 public:
     TMifWriter(const TRomImage& image, const TWriterSetup& setup)
         : image_(image), setup_(setup), fill_(FillWord(setup)), addrDigits_(AddrDigits(setup.Depth)),
-          wordDigits_(2 * setup.WordBytes)
+          wordDigits_(2 * setup.WordBytes), putLines_(AddressedLinesFor(setup))
     {
     }
 
     std::size_t Size() const override
     {
         std::size_t size = Head(setup_).size() + Tail.size();
-        ForEachLine([&](std::uint64_t first, std::uint64_t last, std::uint64_t) {
-            size += LineSize(first, last);
-            return true;
-        });
+        ForEachLine(
+            [&](std::uint64_t, const unsigned char*, unsigned count) {
+                size += count * LineSize(0, 0);
+                return true;
+            },
+            [&](std::uint64_t first, std::uint64_t last) {
+                size += LineSize(first, last);
+                return true;
+            });
         return size;
     }
 
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
-        detail::TPageWriter out(buffer, write, LongestLine, enough);
+        // A block of lines of one-byte words, and what the last prefix's
+        // copy reaches past.
+        constexpr std::size_t Longest = BlockBytes * LongestLine + TAddressedLine::Room;
+        detail::TPageWriter out(buffer, write, Longest, enough);
         out.Put(Head(setup_));
-        char room[LongestLine];
-        const bool whole = ForEachLine([&](std::uint64_t first, std::uint64_t last, std::uint64_t value) {
-            char* const line = out.Start(room);
-            char* q = line;
-            std::memcpy(q, "    [", 5);
-            q += first == last ? 4 : 5;
-            PutHexDigits(q, first, addrDigits_);
-            q += addrDigits_;
-            if (first != last) {
+        std::vector<char> room(Longest);
+        const auto digits = static_cast<std::size_t>(addrDigits_);
+        TAddressedLine line("    " + std::string(digits, '0') + " : " + std::string(wordDigits_, '0') + ";\n", 4,
+                            addrDigits_, 4 + digits + 3);
+        const bool whole = ForEachLine(
+            [&](std::uint64_t first, const unsigned char* values, unsigned count) {
+                char* const text = out.Start(room.data());
+                return out.Take(text, (line.*putLines_)(text, values, first, count));
+            },
+            [&](std::uint64_t first, std::uint64_t last) {
+                char* const line = out.Start(room.data());
+                char* q = line;
+                std::memcpy(q, "    [", 5);
+                q += 5;
+                PutHexDigits(q, first, addrDigits_);
+                q += addrDigits_;
                 std::memcpy(q, "..", 2);
                 PutHexDigits(q + 2, last, addrDigits_);
                 q += 2 + addrDigits_;
-                *q++ = ']';
-            }
-            std::memcpy(q, " : ", 3);
-            PutWordHex(q + 3, value, setup_.WordBytes);
-            q += 3 + wordDigits_;
-            std::memcpy(q, ";\n", 2);
-            return out.Take(line, q + 2);
-        });
+                std::memcpy(q, "] : ", 4);
+                PutWordHex(q + 4, fill_, setup_.WordBytes);
+                q += 4 + wordDigits_;
+                std::memcpy(q, ";\n", 2);
+                return out.Take(line, q + 2);
+            });
         if (!whole) return;
         out.Put(Tail);
         out.Finish();
@@ -93,21 +128,56 @@ private:
         return first == last ? 4 + addr + 3 + word + 2 : 5 + addr + 2 + addr + 1 + 3 + word + 2;
     }
 
-    // Hands line(first, last, value) each line's words in address order: a
-    // word a line, but a run of two or more fill words is one line. Stops
-    // when line gives false, and then gives false itself.
-    template <class TLine>
-    bool ForEachLine(TLine&& line) const
+    // The lines in address order, a block of the image at a time:
+    // words(first, values, count) for count words a line each, their bytes
+    // at values; range(first, last) for a run of two or more fill words,
+    // one line. A lone fill word is a line of its own. Stops when either
+    // gives false, and then gives false itself.
+    template <class TWords, class TRange>
+    bool ForEachLine(TWords&& words, TRange&& range) const
     {
-        for (std::uint64_t word = 0; word < setup_.Depth;) {
-            const std::uint64_t value = WordAt(image_, word, setup_);
-            std::uint64_t last = word;
-            if (value == fill_)
-                while (last + 1 < setup_.Depth && WordAt(image_, last + 1, setup_) == fill_) ++last;
-            if (!line(word, last, value)) return false;
-            word = last + 1;
+        constexpr std::uint64_t NoRun = ~std::uint64_t{0};
+        const auto fill = static_cast<unsigned char>(setup_.Fill);
+        const auto wordBytes = static_cast<unsigned>(setup_.WordBytes);
+        const unsigned blockWords = BlockBytes / wordBytes;
+        unsigned char scratch[BlockBytes];
+        unsigned char fillWord[8];
+        std::memset(fillWord, fill, sizeof fillWord);
+        std::uint64_t run = NoRun; // the first fill word not yet handed on
+        const auto endRun = [&](std::uint64_t end) {
+            const std::uint64_t first = std::exchange(run, NoRun);
+            if (first == NoRun) return true;
+            return end - first == 1 ? words(first, fillWord, 1) : range(first, end - 1);
+        };
+        for (std::uint64_t block = 0; block < setup_.Depth; block += blockWords) {
+            const auto count = static_cast<unsigned>(std::min<std::uint64_t>(blockWords, setup_.Depth - block));
+            const unsigned char* values = scratch;
+            if (count == blockWords)
+                values = image_.Values64(block * wordBytes, fill, scratch);
+            else
+                for (unsigned w = 0; w < count; ++w)
+                    image_.ValuesOr((block + w) * wordBytes, wordBytes, fill, scratch + w * wordBytes);
+            const std::uint64_t fillBytes = FillBytes(values, count * wordBytes, fill);
+            if (fillBytes == 0 && run == NoRun) {
+                if (!words(block, values, count)) return false;
+                continue;
+            }
+            const unsigned all = (1u << wordBytes) - 1;
+            const auto isFill = [&](unsigned w) { return ((fillBytes >> (w * wordBytes)) & all) == all; };
+            for (unsigned w = 0; w < count;) {
+                if (isFill(w)) {
+                    if (run == NoRun) run = block + w;
+                    ++w;
+                    continue;
+                }
+                if (!endRun(block + w)) return false;
+                unsigned to = w + 1;
+                while (to < count && !isFill(to)) ++to;
+                if (!words(block + w, values + w * wordBytes, to - w)) return false;
+                w = to;
+            }
         }
-        return true;
+        return endRun(setup_.Depth);
     }
 
     const TRomImage& image_;
@@ -115,6 +185,7 @@ private:
     std::uint64_t fill_;
     int addrDigits_;
     int wordDigits_;
+    TPutAddressedLines putLines_;
 };
 
 } // namespace

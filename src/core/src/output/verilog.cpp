@@ -146,15 +146,12 @@ std::string ModuleHead(const TWriterSetup& setup, bool clocked, bool dataOutReg)
 class TVerilogCaseWriter final : public TRomWriter {
 public:
     TVerilogCaseWriter(const TRomImage& image, const TWriterSetup& setup)
-        : image_(image), setup_(setup), holdsData_(static_cast<std::size_t>(setup.Depth))
+        : image_(image), setup_(setup)
     {
-        const auto wordBytes = static_cast<std::uint64_t>(setup.WordBytes);
-        for (const TRomImage::TRun& run : image.Runs())
-            for (std::uint64_t addr = run.First; addr < std::uint64_t{run.First} + run.Count; ++addr)
-                if (addr / wordBytes < setup.Depth && !holdsData_[static_cast<std::size_t>(addr / wordBytes)]) {
-                    holdsData_[static_cast<std::size_t>(addr / wordBytes)] = true;
-                    ++items_;
-                }
+        ForEachHeldStretch(image, setup, [&](std::uint64_t, const unsigned char*, unsigned count) {
+            items_ += count;
+            return true;
+        });
 
         const std::string width = std::to_string(setup.WordBits() - 1);
         head_ = ModuleHead(setup, false, false);
@@ -187,19 +184,21 @@ public:
 
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
-        detail::TPageWriter out(buffer, write, line_.size(), enough);
+        // A block's lines, and what the last copy reaches past.
+        const std::size_t longest = BlockBytes * line_.size() + TAddressedLine::Room;
+        detail::TPageWriter out(buffer, write, longest, enough);
         out.Put(head_);
         if (out.Enough()) return;
-        std::vector<char> room(line_.size());
-        const int addressDigits = (setup_.AddrSize + 3) / 4;
-        for (std::uint64_t word = 0; Items() > 0 && word < setup_.Depth; ++word) {
-            if (!holdsData_[static_cast<std::size_t>(word)]) continue;
-            char* const line = out.Start(room.data());
-            std::copy(line_.begin(), line_.end(), line);
-            for (int d = 0; d < addressDigits; ++d)
-                line[addressAt_ + static_cast<std::size_t>(addressDigits - 1 - d)] = HexDigits[(word >> (4 * d)) & 0xF];
-            PutWordHex(line + wordAt_, WordAt(image_, word, setup_), setup_.WordBytes);
-            if (!out.Take(line, line + line_.size())) return;
+        if (Items() > 0) {
+            std::vector<char> room(longest);
+            TAddressedLine line(line_, addressAt_, (setup_.AddrSize + 3) / 4, wordAt_);
+            const TPutAddressedLines put = AddressedLinesFor(setup_);
+            const bool whole =
+                ForEachHeldStretch(image_, setup_, [&](std::uint64_t first, const unsigned char* values, unsigned count) {
+                    char* const text = out.Start(room.data());
+                    return out.Take(text, (line.*put)(text, values, first, count));
+                });
+            if (!whole) return;
         }
         out.Put(tail_);
         out.Finish();
@@ -211,7 +210,6 @@ private:
 
     const TRomImage& image_;
     TWriterSetup setup_;
-    std::vector<bool> holdsData_; // by word
     std::uint64_t items_ = 0;
     std::string head_;
     std::string tail_;

@@ -1,10 +1,13 @@
 #pragma once
 // A ROM word as writers read it from the image: its bytes in the setup's
 // byte order, the fill byte where the image holds none.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 #include "output/page_writer.hpp"
@@ -103,6 +106,104 @@ inline TPutBlockWords BlockWordsFor(const TWriterSetup& setup)
     case 4: return setup.BigEndian ? PutBlockWords<4, true> : PutBlockWords<4, false>;
     default: return setup.BigEndian ? PutBlockWords<8, true> : PutBlockWords<8, false>;
     }
+}
+
+// A line that gives a word and its address in hexadecimal, made for one
+// address after another from a template copied whole. The address's higher
+// digits are put in the template when they change, the two lowest in each
+// copy: putting every digit in the template for each line would stall the
+// copy that reads it back.
+class TAddressedLine {
+public:
+    static constexpr std::size_t Room = 64; // the copy's size, and the longest line
+
+    // text holds the address's digits at addrAt and the word's at wordAt.
+    TAddressedLine(std::string_view text, std::size_t addrAt, int addrDigits, std::size_t wordAt)
+        : length_(text.size()), addrAt_(addrAt), wordAt_(wordAt), digits_(addrDigits)
+    {
+        if (text.size() > Room) throw std::length_error("line longer than its template");
+        std::memset(text_, ' ', Room);
+        std::memcpy(text_, text.data(), text.size());
+    }
+    std::size_t Length() const { return length_; }
+
+    // The words of count words from address addr, a line each, their bytes
+    // at values; where the text ends. Room bytes from q are written to.
+    template <unsigned Bytes, bool BigEndian>
+    char* Put(char* q, const unsigned char* values, std::uint64_t addr, unsigned count)
+    {
+        for (unsigned w = 0; w < count; ++w, values += Bytes, ++addr) {
+            if (addr >> 8 != high_) {
+                high_ = addr >> 8;
+                PutHexDigits(text_ + addrAt_, addr, digits_);
+            }
+            std::memcpy(q, text_, Room);
+            if (digits_ >= 2)
+                std::memcpy(q + addrAt_ + digits_ - 2, &ByteHexPairs[2 * (addr & 0xFF)], 2);
+            else
+                q[addrAt_] = HexDigits[addr & 0xF];
+            for (unsigned i = 0; i < Bytes; ++i)
+                std::memcpy(q + wordAt_ + 2 * i, &ByteHexPairs[2 * values[BigEndian ? i : Bytes - 1 - i]], 2);
+            q += length_;
+        }
+        return q;
+    }
+
+private:
+    char text_[Room];
+    std::size_t length_, addrAt_, wordAt_;
+    int digits_;
+    std::uint64_t high_ = ~std::uint64_t{0};
+};
+
+using TPutAddressedLines = char* (TAddressedLine::*)(char*, const unsigned char*, std::uint64_t, unsigned);
+
+inline TPutAddressedLines AddressedLinesFor(const TWriterSetup& setup)
+{
+    switch (setup.WordBytes) {
+    case 1: return &TAddressedLine::Put<1, false>;
+    case 2: return setup.BigEndian ? &TAddressedLine::Put<2, true> : &TAddressedLine::Put<2, false>;
+    case 4: return setup.BigEndian ? &TAddressedLine::Put<4, true> : &TAddressedLine::Put<4, false>;
+    default: return setup.BigEndian ? &TAddressedLine::Put<8, true> : &TAddressedLine::Put<8, false>;
+    }
+}
+
+// Bit j set where the j-th word of a block holds a byte of data; held has
+// a bit per address.
+inline std::uint64_t WordsHeld(std::uint64_t held, unsigned wordBytes)
+{
+    if (wordBytes == 1) return held;
+    const std::uint64_t all = (std::uint64_t{1} << wordBytes) - 1;
+    std::uint64_t words = 0;
+    for (unsigned j = 0; j < BlockBytes / wordBytes; ++j) words |= std::uint64_t{((held >> (j * wordBytes)) & all) != 0} << j;
+    return words;
+}
+
+// Hands words(first, values, count) each stretch of consecutive words up to
+// depth that hold a byte of data, in address order, their bytes at values
+// (the fill where a word's byte holds none). Stops when words gives false,
+// and then gives false itself.
+template <class TWords>
+bool ForEachHeldStretch(const TRomImage& image, const TWriterSetup& setup, TWords&& words)
+{
+    const auto wordBytes = static_cast<unsigned>(setup.WordBytes);
+    const unsigned blockWords = BlockBytes / wordBytes;
+    const auto fill = static_cast<unsigned char>(setup.Fill);
+    unsigned char scratch[BlockBytes];
+    for (std::uint64_t first = 0; first < setup.Depth; first += blockWords) {
+        std::uint64_t held = WordsHeld(image.Held64(first * wordBytes), wordBytes);
+        const std::uint64_t count = setup.Depth - first;
+        if (count < 64) held &= (std::uint64_t{1} << count) - 1;
+        if (held == 0) continue;
+        const unsigned char* const values = image.Values64(first * wordBytes, fill, scratch);
+        while (held != 0) {
+            const auto at = static_cast<unsigned>(std::countr_zero(held));
+            const auto n = static_cast<unsigned>(std::countr_one(held >> at));
+            if (!words(first + at, values + at * wordBytes, n)) return false;
+            held = at + n >= 64 ? 0 : held & ~((std::uint64_t{1} << (at + n)) - 1);
+        }
+    }
+    return true;
 }
 
 // The memory files that are a head and then every word from address 0, one a
