@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -129,6 +130,48 @@ std::size_t ValueDigits(const unsigned char* values, std::size_t count)
     return digits;
 }
 
+// A decimal number's text counted up in a register, its first digit in the
+// low byte: a digit stored and then read back as part of a word would stall
+// every line. Numbers of up to eight digits.
+class TDecimalText {
+public:
+    explicit TDecimalText(std::uint64_t n)
+    {
+        char digits[8] = {};
+        length_ = static_cast<std::size_t>(std::to_chars(digits, digits + 8, n).ptr - digits);
+        for (std::size_t k = 0; k < length_; ++k) text_ |= std::uint64_t{static_cast<unsigned char>(digits[k])} << (8 * k);
+    }
+    // Eight bytes to copy, the digits first.
+    const std::uint64_t& Text() const { return text_; }
+    std::size_t Length() const { return length_; }
+
+    void Next()
+    {
+        const unsigned shift = static_cast<unsigned>(8 * (length_ - 1));
+        if (((text_ >> shift) & 0xFF) != '9') {
+            text_ += std::uint64_t{1} << shift;
+            return;
+        }
+        // A carry: nines become zeros, the digit before them grows.
+        std::size_t d = length_;
+        while (d > 0 && ((text_ >> (8 * (d - 1))) & 0xFF) == '9') {
+            --d;
+            text_ -= std::uint64_t{'9' - '0'} << (8 * d);
+        }
+        if (d > 0) {
+            text_ += std::uint64_t{1} << (8 * (d - 1));
+        } else {
+            // 99 -> 100: a one in front, the zeros move up a place.
+            text_ = (text_ << 8) | '1';
+            ++length_;
+        }
+    }
+
+private:
+    std::uint64_t text_ = 0;
+    std::size_t length_ = 0;
+};
+
 class TVhdlCaseWriter final : public TRomWriter {
 public:
     TVhdlCaseWriter(const TRomImage& image, const TWriterSetup& setup) : image_(image), setup_(setup)
@@ -182,7 +225,7 @@ public:
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
     if (setup_.WordBytes > 1) {
-        detail::TPageWriter out(buffer, write, 0, enough);
+        detail::TPageWriter out(buffer, write, 96, enough);
         WideText(&out);
         return;
     }
@@ -199,45 +242,22 @@ public:
     {
         for (const TRomImage::TRun& run : image_.Runs()) {
             const unsigned char* const values = image_.Values(run).data();
-            // The address text is counted up along the run in a register,
-            // its first digit in the low byte: a byte stored and then read
-            // as part of a word would stall every line.
-            char digits[8] = {};
-            std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 8, run.First).ptr - digits);
-            std::uint64_t text = 0;
-            for (std::size_t k = 0; k < length; ++k) text |= std::uint64_t{static_cast<unsigned char>(digits[k])} << (8 * k);
+            TDecimalText number(run.First);
             for (std::uint32_t k = 0;;) {
                 char* const line = out.Start(room);
                 char* q = line;
                 const unsigned value = values[k];
                 std::memcpy(q, when, 16);
                 q += 11;
-                std::memcpy(q, &text, 8);
-                q += length;
+                std::memcpy(q, &number.Text(), 8);
+                q += number.Length();
                 std::memcpy(q, arrow, 16);
                 q += 15;
                 std::memcpy(q, &ByteTexts.text[value * 8], 8);
                 q += ByteTexts.length[value];
                 if (!out.Take(line, q)) return;
                 if (++k == run.Count) break;
-                const unsigned shift = static_cast<unsigned>(8 * (length - 1));
-                if (((text >> shift) & 0xFF) != '9') {
-                    text += std::uint64_t{1} << shift;
-                    continue;
-                }
-                // A carry: nines become zeros, the digit before them grows.
-                std::size_t d = length;
-                while (d > 0 && ((text >> (8 * (d - 1))) & 0xFF) == '9') {
-                    --d;
-                    text -= std::uint64_t{'9' - '0'} << (8 * d);
-                }
-                if (d > 0) {
-                    text += std::uint64_t{1} << (8 * (d - 1));
-                } else {
-                    // 99 -> 100: a one in front, the zeros move up a place.
-                    text = (text << 8) | '1';
-                    ++length;
-                }
+                number.Next();
             }
         }
     }
@@ -256,27 +276,49 @@ private:
     // came. Written to out, or only counted without it; the text's size.
     std::size_t WideText(detail::TPageWriter* out) const
     {
-        constexpr std::string_view When = "      when ", Arrow = " => MemData <= x\"", End = "\";\r\n";
+        constexpr char when[16] = "      when     ";           // 11 used
+        constexpr char arrow[24] = " => MemData <= x\"      "; // 17 used
+        constexpr std::size_t Fixed = 11 + 17 + 4;             // and "\";\r\n"
         const auto wordBytes = static_cast<std::uint64_t>(setup_.WordBytes);
         const std::size_t hexDigits = 2 * static_cast<std::size_t>(wordBytes);
+        const TPutBlockWords putWord = BlockWordsFor(setup_);
         std::vector<bool> done(static_cast<std::size_t>(setup_.Depth));
         std::size_t size = head_.size() + tail_.size();
         if (out) out->Put(head_);
-        char line[64];
+        char room[96];
+        unsigned char scratch[BlockBytes];
+        const unsigned char* values = scratch;
+        std::uint64_t block = ~std::uint64_t{0}; // the block values holds
         for (const TRomImage::TRun& run : image_.Runs()) {
-            for (std::uint64_t addr = run.First; addr < std::uint64_t{run.First} + run.Count; ++addr) {
-                const std::uint64_t word = addr / wordBytes;
-                if (done[static_cast<std::size_t>(word)]) continue;
-                done[static_cast<std::size_t>(word)] = true;
-                char* q = std::copy(When.begin(), When.end(), line);
-                q = std::to_chars(q, line + sizeof line, word).ptr;
-                q = std::copy(Arrow.begin(), Arrow.end(), q);
-                if (out) PutWordHex(q, WordAt(image_, word, setup_), setup_.WordBytes);
-                q = std::copy(End.begin(), End.end(), q + hexDigits);
-                size += static_cast<std::size_t>(q - line);
-                if (out) {
-                    out->Put(line, static_cast<std::size_t>(q - line));
-                    if (out->Enough()) return size;
+            const std::uint64_t last = (std::uint64_t{run.First} + run.Count - 1) / wordBytes;
+            std::uint64_t word = run.First / wordBytes;
+            while (word <= last) {
+                if (done[static_cast<std::size_t>(word)]) {
+                    ++word;
+                    continue;
+                }
+                // A stretch of words not done yet, their numbers counted up.
+                TDecimalText number(word);
+                for (; word <= last && !done[static_cast<std::size_t>(word)]; ++word, number.Next()) {
+                    done[static_cast<std::size_t>(word)] = true;
+                    const std::size_t length = Fixed + number.Length() + hexDigits;
+                    size += length;
+                    if (!out) continue;
+                    const std::uint64_t at = word * wordBytes;
+                    if (at / BlockBytes != block) {
+                        block = at / BlockBytes;
+                        values = BlockValues(image_, setup_, block * BlockBytes, scratch);
+                    }
+                    char* const line = out->Start(room);
+                    char* q = line;
+                    std::memcpy(q, when, 16);
+                    q += 11;
+                    std::memcpy(q, &number.Text(), 8);
+                    q += number.Length();
+                    std::memcpy(q, arrow, 24);
+                    q = putWord(q + 17, values + at % BlockBytes, 1, "\";", 2);
+                    std::memcpy(q, "\r\n", 2);
+                    if (!out->Take(line, line + length)) return size;
                 }
             }
         }

@@ -88,6 +88,38 @@ std::string Tail(const TWriterSetup& setup)
     return text;
 }
 
+// The entries of count words, each " x\"<digits>\",", with one byte of
+// room past the last; where they end.
+template <unsigned Bytes, bool BigEndian>
+char* PutEntries(char* q, const unsigned char* values, unsigned count)
+{
+    for (unsigned w = 0; w < count; ++w, values += Bytes) {
+        if constexpr (Bytes == 1) {
+            std::memcpy(q, EntryTexts.text[*values], 8);
+            q += 7;
+        } else {
+            std::memcpy(q, " x\"", 3);
+            for (unsigned i = 0; i < Bytes; ++i)
+                std::memcpy(q + 3 + 2 * i, &ByteHexPairs[2 * values[BigEndian ? i : Bytes - 1 - i]], 2);
+            std::memcpy(q + 3 + 2 * Bytes, "\",", 2);
+            q += 2 * Bytes + 5;
+        }
+    }
+    return q;
+}
+
+using TPutEntries = char* (*)(char*, const unsigned char*, unsigned);
+
+TPutEntries EntriesFor(const TWriterSetup& setup)
+{
+    switch (setup.WordBytes) {
+    case 1: return PutEntries<1, false>;
+    case 2: return setup.BigEndian ? PutEntries<2, true> : PutEntries<2, false>;
+    case 4: return setup.BigEndian ? PutEntries<4, true> : PutEntries<4, false>;
+    default: return setup.BigEndian ? PutEntries<8, true> : PutEntries<8, false>;
+    }
+}
+
 class TVhdlSyncWriter final : public TRomWriter {
 public:
     TVhdlSyncWriter(const TRomImage& image, const TWriterSetup& setup) : image_(image), setup_(setup), layout_(setup) {}
@@ -112,24 +144,20 @@ public:
             // all has a blank in place of its comma. A line is made in the
             // writer's buffer where it fits, else in a room of its own.
             std::vector<char> room(lineSize + 8);
-            const unsigned fill = setup_.Fill & 0xFF;
             const auto wordBytes = static_cast<std::uint64_t>(setup_.WordBytes);
+            const auto perLine = static_cast<unsigned>(layout_.perLine);
+            const TPutEntries putEntries = EntriesFor(setup_);
+            unsigned char scratch[BlockBytes];
+            const unsigned char* values = scratch;
             for (std::uint64_t first = 0; first < layout_.entries; first += layout_.perLine) {
+                // A line holds sixteen bytes of words, or all of them: a
+                // block holds whole lines.
+                const std::uint64_t at = first * wordBytes;
+                if (at % BlockBytes == 0) values = BlockValues(image_, setup_, at, scratch);
                 char* const line = out.Start(room.data());
                 char* q = line;
                 std::memcpy(q, "        ", 8);
-                q += 7;
-                for (std::uint64_t word = first; word < first + layout_.perLine; ++word) {
-                    if (wordBytes == 1) {
-                        std::memcpy(q, EntryTexts.text[word < setup_.Depth ? image_.ValueOr(word, fill) : fill], 8);
-                    } else {
-                        std::memcpy(q, " x\"", 3);
-                        PutWordHex(q + 3, word < setup_.Depth ? WordAt(image_, word, setup_) : FillWord(setup_),
-                                   setup_.WordBytes);
-                        std::memcpy(q + layout_.entrySize - 2, "\",", 2);
-                    }
-                    q += layout_.entrySize;
-                }
+                q = putEntries(q + 7, values + at % BlockBytes, perLine);
                 if (first + layout_.perLine == layout_.entries) q[-1] = ' ';
                 std::memcpy(q, " -- ", 4);
                 q += 4;

@@ -168,6 +168,19 @@ inline TPutAddressedLines AddressedLinesFor(const TWriterSetup& setup)
     }
 }
 
+// The 64 bytes from at, a multiple of 64, as Values64 gives them, but the
+// fill past the depth's last word.
+inline const unsigned char* BlockValues(const TRomImage& image, const TWriterSetup& setup, std::uint64_t at,
+                                        unsigned char* scratch)
+{
+    const auto fill = static_cast<unsigned char>(setup.Fill);
+    const std::uint64_t end = setup.Depth * static_cast<std::uint64_t>(setup.WordBytes);
+    if (at + BlockBytes <= end) return image.Values64(at, fill, scratch);
+    for (unsigned k = 0; k < BlockBytes; ++k)
+        scratch[k] = at + k < end ? static_cast<unsigned char>(image.ValueOr(at + k, fill)) : fill;
+    return scratch;
+}
+
 // Bit j set where the j-th word of a block holds a byte of data; held has
 // a bit per address.
 inline std::uint64_t WordsHeld(std::uint64_t held, unsigned wordBytes)
@@ -188,14 +201,13 @@ bool ForEachHeldStretch(const TRomImage& image, const TWriterSetup& setup, TWord
 {
     const auto wordBytes = static_cast<unsigned>(setup.WordBytes);
     const unsigned blockWords = BlockBytes / wordBytes;
-    const auto fill = static_cast<unsigned char>(setup.Fill);
     unsigned char scratch[BlockBytes];
     for (std::uint64_t first = 0; first < setup.Depth; first += blockWords) {
         std::uint64_t held = WordsHeld(image.Held64(first * wordBytes), wordBytes);
         const std::uint64_t count = setup.Depth - first;
         if (count < 64) held &= (std::uint64_t{1} << count) - 1;
         if (held == 0) continue;
-        const unsigned char* const values = image.Values64(first * wordBytes, fill, scratch);
+        const unsigned char* const values = BlockValues(image, setup, first * wordBytes, scratch);
         while (held != 0) {
             const auto at = static_cast<unsigned>(std::countr_zero(held));
             const auto n = static_cast<unsigned>(std::countr_one(held >> at));
