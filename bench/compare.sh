@@ -122,11 +122,12 @@ floor_sync_us=$(median < small_floor_sync.txt)
 sync_us=$(median < small_sync.txt)
 "$cli" --size 32k image.hex rom.vhd >/dev/null # removed before the last run's later commands
 
-# The memory files, 8-bit words, at 32 KiB and at 1 MiB (a 1 MiB image in
-# extended linear address records): each against the floor writing as many
-# bytes as its output, each output replaced by the stale image's first, the
-# pair's order alternating; medians of MEM_RUNS rounds. Reported, no target.
-mem_runs=${MEM_RUNS:-51}
+# Every format at 32 KiB and at 1 MiB (a 1 MiB image in extended linear
+# address records), and wider words at 1 MiB: each against the floor writing
+# as many bytes as its output, each output replaced by the stale image's
+# first, the pair's order alternating; medians of SHAPE_RUNS rounds. Target:
+# at most 1.15x the floor each. The default shape at 32 KiB is the rows above.
+shape_runs=${SHAPE_RUNS:-${MEM_RUNS:-51}}
 awk -v seed=5 'BEGIN {
     srand(seed)
     for (a = 0; a < 1048576; a += 16) {
@@ -139,32 +140,45 @@ awk -v seed=5 'BEGIN {
     print ":00000001FF"
 }' > image1m.hex
 srec_cat image1m.hex -intel -o /dev/null -binary # checks the records
-: > memfile_rows.txt
-for size in 32k 1M; do
+# size, output file, options
+shapes=(
+    "32k mf.mem --format mem" "32k mf.mif --format mif" "32k mf.coe --format coe"
+    "32k mf.v --format verilog"
+    "1M mf.vhd" "1M mf.vhd --style sync" "1M mf.v --format verilog"
+    "1M mf.mem --format mem" "1M mf.mif --format mif" "1M mf.coe --format coe"
+    "1M mf.vhd --width 32" "1M mf.vhd --style sync --width 32 --endian big" "1M mf.mem --format mem --width 64"
+)
+: > shape_rows.txt
+shapes_ok=1
+for shape in "${shapes[@]}"; do
+    read -r size out opts <<< "$shape"
     in=image.hex; [[ $size == 1M ]] && in=image1m.hex
-    for format in mem mif coe; do
-        "$cli" --extended --format "$format" --size "$size" "$in" "mf.$format" >/dev/null
-        out_bytes=$(stat -c %s "mf.$format")
-        "$cli" --format "$format" --size "$size" stale.hex "stale.$format" >/dev/null
-        pair=("$qcli --extended --format $format --size $size $in mf.$format" "./floor $in floor.$format $out_bytes")
-        pair_prep=("cp stale.$format mf.$format" "cp stale.$format floor.$format")
-        : > mf_rw.txt; : > mf_floor.txt
-        for ((i = 0; i < mem_runs; i++)); do
-            a=$((i % 2)) b=$((1 - i % 2))
-            hyperfine -N --runs 1 --style none --prepare "${pair_prep[a]}" --prepare "${pair_prep[b]}" \
-                --export-csv times.csv "${pair[a]}" "${pair[b]}" >/dev/null
-            mapfile -t ran < <(awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv)
-            echo "${ran[a]}" >> mf_rw.txt
-            echo "${ran[b]}" >> mf_floor.txt
-        done
-        awk -v f="$format" -v s="$size" -v n="$mem_runs" -v bytes="$out_bytes" -v rw="$(median < mf_rw.txt)" \
-            -v floor="$(median < mf_floor.txt)" 'BEGIN {
-            printf "| %s image, --format %s, whole process, median of %d | %.2f ms | floor %.2f ms (%d bytes) | | %.3fx |\n",
-                s == "1M" ? "1 MiB" : "32 KiB", f, n, rw / 1000, floor / 1000, bytes, rw / floor
-        }' >> memfile_rows.txt
+    # shellcheck disable=SC2086
+    "$cli" --extended --size "$size" $opts "$in" "$out" >/dev/null
+    out_bytes=$(stat -c %s "$out")
+    # shellcheck disable=SC2086
+    "$cli" --size "$size" $opts stale.hex "stale_$out" >/dev/null
+    pair=("$qcli --extended --size $size $opts $in $out" "./floor $in floor.out $out_bytes")
+    pair_prep=("cp stale_$out $out" "cp stale_$out floor.out")
+    : > mf_rw.txt; : > mf_floor.txt
+    for ((i = 0; i < shape_runs; i++)); do
+        a=$((i % 2)) b=$((1 - i % 2))
+        hyperfine -N --runs 1 --style none --prepare "${pair_prep[a]}" --prepare "${pair_prep[b]}" \
+            --export-csv times.csv "${pair[a]}" "${pair[b]}" >/dev/null
+        mapfile -t ran < <(awk -F, 'NR > 1 { printf "%d\n", $(NF - 6) * 1e6 }' times.csv)
+        echo "${ran[a]}" >> mf_rw.txt
+        echo "${ran[b]}" >> mf_floor.txt
     done
+    awk -v o="${opts:---format vhdl}" -v s="$size" -v n="$shape_runs" -v bytes="$out_bytes" -v rw="$(median < mf_rw.txt)" \
+        -v floor="$(median < mf_floor.txt)" 'BEGIN {
+        r = rw / floor
+        printf "| %s image, %s, whole process, median of %d | %.2f ms | floor %.2f ms (%d bytes) | <= 1.15x the floor | %.3fx %s |\n",
+            s == "1M" ? "1 MiB" : "32 KiB", o, n, rw / 1000, floor / 1000, bytes, r, r <= 1.15 ? "PASS" : "FAIL"
+        exit r > 1.15
+    }' >> shape_rows.txt || shapes_ok=0
+    rm -f "$out" "stale_$out" floor.out
 done
-rm -f image1m.hex mf.* floor.mem floor.mif floor.coe
+rm -f image1m.hex
 
 # The big input: whole copies of the data records, one end record at the end.
 grep -v '^:......01' image.hex > records.hex
@@ -215,7 +229,7 @@ big_us=$(median < big_rw.txt)
 rss_kib=$(sort -n big_rss.txt | tail -n 1)
 
 awk -v sync="$sync_us" -v floorsync="$floor_sync_us" -v blank="$blank_us" -v bytes="$big_bytes" -v rw="$rw_us" -v srec="$srec_us" -v floor="$floor_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
-    -v rss="$rss_kib" -v sr="$small_runs" -v br="$big_runs" 'BEGIN {
+    -v rss="$rss_kib" -v sr="$small_runs" -v br="$big_runs" -v shapes="$shapes_ok" 'BEGIN {
     ratio = srec / rw;  ok1 = ratio >= 5
     over = rw / floor;  ok0 = over <= 1.15
     overs = sync / floorsync; ok5 = overs <= 1.15
@@ -230,6 +244,6 @@ awk -v sync="$sync_us" -v floorsync="$floor_sync_us" -v blank="$blank_us" -v byt
     printf "| %.0f MiB input, throughput, median of %d | %.0f MB/s | wc -l %.0f MB/s | >= 0.5x wc -l | %.2fx %s |\n", size / 1048576, br, mbs, wcmbs, share, ok2 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, peak RSS, highest of %d | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, br, rssmib, ok3 ? "PASS" : "FAIL"
     printf "| 256 MiB of only LF, blanks, CR or a mix, slowest of the four | %.0f MB/s | the records %.0f MB/s | as fast | %.2fx %s |\n", bmbs, mbs, bmbs / mbs, ok4 ? "PASS" : "FAIL"
-    while ((getline row < "memfile_rows.txt") > 0) print row
-    exit !(ok0 && ok1 && ok2 && ok3 && ok4 && ok5)
+    while ((getline row < "shape_rows.txt") > 0) print row
+    exit !(ok0 && ok1 && ok2 && ok3 && ok4 && ok5 && shapes)
 }'

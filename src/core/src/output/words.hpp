@@ -228,6 +228,10 @@ public:
         : image_(image), setup_(setup), head_(head), lineEnd_(lineEnd), lastEnd_(lastEnd),
           putWords_(BlockWordsFor(setup))
     {
+        for (unsigned v = 0; v < 256; ++v) {
+            const char line[4] = {ByteHexPairs[2 * v], ByteHexPairs[2 * v + 1], lineEnd_[0], lineEnd_.back()};
+            std::memcpy(&byteLines_[v], line, 4);
+        }
     }
 
     std::size_t Size() const override
@@ -256,7 +260,15 @@ public:
         for (; word + blockWords < setup_.Depth; word += blockWords) {
             const unsigned char* const values = image_.Values64(word * wordBytes, fill, scratch);
             char* const text = out.Start(room);
-            if (!out.Take(text, putWords_(text, values, blockWords, lineEnd, lineEnd_.size()))) return;
+            char* end = text;
+            if (wordBytes == 1) {
+                // A byte's line in one copy.
+                const std::size_t length = 2 + lineEnd_.size();
+                for (unsigned k = 0; k < BlockBytes; ++k, end += length) std::memcpy(end, &byteLines_[values[k]], 4);
+            } else {
+                end = putWords_(text, values, blockWords, lineEnd, lineEnd_.size());
+            }
+            if (!out.Take(text, end)) return;
         }
         for (; word < setup_.Depth; ++word) {
             unsigned char values[8];
@@ -277,6 +289,7 @@ private:
     TWriterSetup setup_;
     std::string_view head_, lineEnd_, lastEnd_;
     TPutBlockWords putWords_;
+    std::array<std::uint32_t, 256> byteLines_; // a byte's digits and lineEnd
 };
 
 } // namespace romwright
