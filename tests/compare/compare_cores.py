@@ -92,8 +92,10 @@ def main():
                 with open(prefix, "wb") as f:
                     f.write(data[:cut])
                 before = run(old_cli, prefix, size, old_dir)
+                # Messages name the file they read.
+                before = (before[0], before[1], before[2].replace(prefix.encode(), inp.encode()), before[3])
                 kind = "nul-rule"
-                if before[0] == 1 and before[3] is None and not before[2].startswith(b"Memory size"):
+                if before[0] == 1 and before[3] is None and b"Memory size" not in before[2][:40]:
                     expected = before
                 else:
                     text = 'The file "%s" is not 8-bit text: it holds NUL bytes\n' % inp
