@@ -128,28 +128,44 @@ public:
     std::size_t Length() const { return length_; }
 
     // The words of count words from address addr, a line each, their bytes
-    // at values; where the text ends. Room bytes from q are written to.
+    // at values; where the text ends. Up to Room bytes past the last line's
+    // start are written to.
     template <unsigned Bytes, bool BigEndian>
     char* Put(char* q, const unsigned char* values, std::uint64_t addr, unsigned count)
     {
-        for (unsigned w = 0; w < count; ++w, values += Bytes, ++addr) {
-            if (addr >> 8 != high_) {
-                high_ = addr >> 8;
-                PutHexDigits(text_ + addrAt_, addr, digits_);
-            }
-            std::memcpy(q, text_, Room);
-            if (digits_ >= 2)
-                std::memcpy(q + addrAt_ + digits_ - 2, &ByteHexPairs[2 * (addr & 0xFF)], 2);
-            else
-                q[addrAt_] = HexDigits[addr & 0xF];
-            for (unsigned i = 0; i < Bytes; ++i)
-                std::memcpy(q + wordAt_ + 2 * i, &ByteHexPairs[2 * values[BigEndian ? i : Bytes - 1 - i]], 2);
-            q += length_;
-        }
-        return q;
+        // The copy as short as the line allows: most lines are short.
+        if (length_ <= 16) return PutEach<Bytes, BigEndian, 16>(q, values, addr, count);
+        if (length_ <= 32) return PutEach<Bytes, BigEndian, 32>(q, values, addr, count);
+        return PutEach<Bytes, BigEndian, Room>(q, values, addr, count);
     }
 
 private:
+    template <unsigned Bytes, bool BigEndian, std::size_t Copy>
+    char* PutEach(char* q, const unsigned char* values, std::uint64_t addr, unsigned count)
+    {
+        // In locals: the stores into the text would make the compiler read
+        // every member again for each line.
+        const std::size_t length = length_, wordAt = wordAt_, addrAt = addrAt_;
+        const int digits = digits_;
+        std::uint64_t high = high_;
+        for (unsigned w = 0; w < count; ++w, values += Bytes, ++addr) {
+            if (addr >> 8 != high) {
+                high = addr >> 8;
+                PutHexDigits(text_ + addrAt, addr, digits);
+            }
+            std::memcpy(q, text_, Copy);
+            if (digits >= 2)
+                std::memcpy(q + addrAt + digits - 2, &ByteHexPairs[2 * (addr & 0xFF)], 2);
+            else
+                q[addrAt] = HexDigits[addr & 0xF];
+            for (unsigned i = 0; i < Bytes; ++i)
+                std::memcpy(q + wordAt + 2 * i, &ByteHexPairs[2 * values[BigEndian ? i : Bytes - 1 - i]], 2);
+            q += length;
+        }
+        high_ = high;
+        return q;
+    }
+
     char text_[Room];
     std::size_t length_, addrAt_, wordAt_;
     int digits_;
