@@ -3,6 +3,7 @@
 // the same text whatever pieces the writer is given to fill.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
@@ -172,9 +173,9 @@ TEST(MifLines, EveryWordOnceAndEveryRunOfFillOneRange)
                 std::uint64_t first = 0, last = 0, word = 0;
                 char sep = 0;
                 if (line.find('[') != std::string::npos) {
-                    ASSERT_EQ(std::sscanf(line.c_str(), " [%lx..%lx] : %lx%c", &first, &last, &word, &sep), 4) << line;
+                    ASSERT_EQ(std::sscanf(line.c_str(), " [%" SCNx64 "..%" SCNx64 "] : %" SCNx64 "%c", &first, &last, &word, &sep), 4) << line;
                 } else {
-                    ASSERT_EQ(std::sscanf(line.c_str(), " %lx : %lx%c", &first, &word, &sep), 3) << line;
+                    ASSERT_EQ(std::sscanf(line.c_str(), " %" SCNx64 " : %" SCNx64 "%c", &first, &word, &sep), 3) << line;
                     last = first;
                 }
                 ASSERT_EQ(sep, ';') << line;
