@@ -207,6 +207,10 @@ for ((i = 0; i < big_runs; i++)); do
     /usr/bin/time -o rss.txt -f %M "$cli" --size 32k big.hex big/rom.vhd >/dev/null
     cat rss.txt >> big_rss.txt
 done
+# The same input through a pipe, which is read whole before the run.
+cp stale.vhd big/rom.vhd
+cat big.hex | /usr/bin/time -o rss.txt -f %M "$cli" --size 32k - big/rom.vhd >/dev/null
+pipe_rss_kib=$(cat rss.txt)
 rm big.hex
 
 # Inputs with no record at all: as fast as records, whatever they hold. The
@@ -229,7 +233,7 @@ big_us=$(median < big_rw.txt)
 rss_kib=$(sort -n big_rss.txt | tail -n 1)
 
 awk -v sync="$sync_us" -v floorsync="$floor_sync_us" -v blank="$blank_us" -v bytes="$big_bytes" -v rw="$rw_us" -v srec="$srec_us" -v floor="$floor_us" -v wc="$wc_us" -v big="$big_us" -v size="$size" \
-    -v rss="$rss_kib" -v sr="$small_runs" -v br="$big_runs" -v shapes="$shapes_ok" 'BEGIN {
+    -v rss="$rss_kib" -v prss="$pipe_rss_kib" -v sr="$small_runs" -v br="$big_runs" -v shapes="$shapes_ok" 'BEGIN {
     ratio = srec / rw;  ok1 = ratio >= 5
     over = rw / floor;  ok0 = over <= 1.15
     overs = sync / floorsync; ok5 = overs <= 1.15
@@ -243,7 +247,9 @@ awk -v sync="$sync_us" -v floorsync="$floor_sync_us" -v blank="$blank_us" -v byt
     printf "| 32 KiB image, whole process, median of %d | %.2f ms | srec_cat -VHDL %.2f ms (%.1fx the floor) | >= 5x faster | %.1fx %s |\n", sr, rw / 1000, srec / 1000, srec / floor, ratio, ok1 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, throughput, median of %d | %.0f MB/s | wc -l %.0f MB/s | >= 0.5x wc -l | %.2fx %s |\n", size / 1048576, br, mbs, wcmbs, share, ok2 ? "PASS" : "FAIL"
     printf "| %.0f MiB input, peak RSS, highest of %d | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, br, rssmib, ok3 ? "PASS" : "FAIL"
+    prssmib = prss / 1024; ok6 = prssmib < 64
+    printf "| %.0f MiB input through a pipe, peak RSS | %.1f MiB | | < 64 MiB | %s |\n", size / 1048576, prssmib, ok6 ? "PASS" : "FAIL"
     printf "| 256 MiB of only LF, blanks, CR or a mix, slowest of the four | %.0f MB/s | the records %.0f MB/s | as fast | %.2fx %s |\n", bmbs, mbs, bmbs / mbs, ok4 ? "PASS" : "FAIL"
     while ((getline row < "shape_rows.txt") > 0) print row
-    exit !(ok0 && ok1 && ok2 && ok3 && ok4 && ok5 && shapes)
+    exit !(ok0 && ok1 && ok2 && ok3 && ok4 && ok5 && ok6 && shapes)
 }'

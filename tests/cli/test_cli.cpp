@@ -324,6 +324,9 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
         // Standard input, a redirection and a pipe.
         {"\"$CLI\" --strict - rom.vhd <fw17.hex", "<stdin>:3: 'G' at position 3 is not a hexadecimal digit"},
         {"cat fw17.hex | \"$CLI\" - rom.vhd", "<stdin>:3: Address 0 has two values: 1 and 65"},
+        // A pipe is kept in a temporary file to be read again, or in memory
+        // where there is no folder for one.
+        {"cat fw17.hex | TMPDIR=/nonexistent \"$CLI\" - rom.vhd", "<stdin>:3: Address 0 has two values: 1 and 65"},
         {"cat fw.srec | \"$CLI\" --input srec --strict - rom.vhd",
          "<stdin>:2: 'G' at position 7 is not a hexadecimal digit"},
         {"cat fw.bin | \"$CLI\" --input binary --base 8 - rom.vhd",

@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -404,6 +405,38 @@ TInputFile::TInputFile(const std::string& path)
     size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
+namespace {
+
+// A file with no name in the folder for temporary files, read and written
+// through the descriptor, gone with it; -1 where none can be made.
+int UnnamedTemporaryFile()
+{
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+#ifdef O_TMPFILE
+    const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    std::string path = std::string(dir) + "/.romwright-input-XXXXXX";
+    const int named = ::mkostemp(path.data(), O_CLOEXEC);
+    if (named >= 0) ::unlink(path.c_str());
+    return named;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
 TInputFile::TInputFile(TStandardInput)
 {
     struct stat st {};
@@ -420,13 +453,24 @@ TInputFile::TInputFile(TStandardInput)
         size_ = size > start_ ? size - start_ : 0;
         return;
     }
+    // Anything else is read whole first, so that it can be read again: into
+    // an unnamed temporary file, which costs page cache and not the run's
+    // memory, or where none can be made, into memory.
+    const int spool = UnnamedTemporaryFile();
     std::size_t used = 0;
     held_.resize(64 * 1024);
     for (;;) {
-        if (used == held_.size()) held_.resize(2 * held_.size());
-        const ssize_t n = ::read(STDIN_FILENO, held_.data() + used, held_.size() - used);
+        if (spool < 0 && used == held_.size()) held_.resize(2 * held_.size());
+        char* const into = spool < 0 ? held_.data() + used : held_.data();
+        const std::size_t room = spool < 0 ? held_.size() - used : held_.size();
+        const ssize_t n = ::read(STDIN_FILENO, into, room);
         if (n > 0) {
             used += static_cast<std::size_t>(n);
+            if (spool >= 0 && !WriteAll(spool, into, static_cast<std::size_t>(n))) {
+                const int code = errno;
+                ::close(spool);
+                throw ERomwrightError(SystemErrorText(code));
+            }
         } else if (n == 0) {
             break;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -434,11 +478,20 @@ TInputFile::TInputFile(TStandardInput)
             pollfd wait{STDIN_FILENO, POLLIN, 0};
             ::poll(&wait, 1, -1);
         } else if (errno != EINTR) {
-            throw ERomwrightError(SystemErrorText(errno));
+            const int code = errno;
+            if (spool >= 0) ::close(spool);
+            throw ERomwrightError(SystemErrorText(code));
         }
     }
-    held_.resize(used);
     size_ = used;
+    if (spool < 0) {
+        held_.resize(used);
+        return;
+    }
+    held_.clear();
+    held_.shrink_to_fit();
+    handle_ = spool;
+    if (!Rewind()) throw ERomwrightError(SystemErrorText(errno));
 }
 
 TInputFile::~TInputFile()

@@ -511,6 +511,25 @@ TInputFile::TInputFile(const std::string& path)
     handle_ = reinterpret_cast<std::intptr_t>(handle.Release());
 }
 
+namespace {
+
+// A new file in the folder for temporary files that the system deletes when
+// its handle closes, however the program ends; INVALID_HANDLE_VALUE where
+// none can be made.
+HANDLE TemporaryFileDeletedOnClose()
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    wchar_t name[MAX_PATH + 1];
+    if (length == 0 || length > MAX_PATH || !::GetTempFileNameW(folder, L"rwi", 0, name)) return INVALID_HANDLE_VALUE;
+    const HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) ::DeleteFileW(name);
+    return file;
+}
+
+} // namespace
+
 TInputFile::TInputFile(TStandardInput)
 {
     // The C runtime's standard input in binary too, should anything read it.
@@ -533,23 +552,42 @@ TInputFile::TInputFile(TStandardInput)
             size_ = static_cast<std::uint64_t>(size.QuadPart) - start_;
         return;
     }
+    // Anything else is read whole first, so that it can be read again: into
+    // a temporary file the system deletes with its handle, which costs no
+    // memory of the run's, or where none can be made, into memory.
+    const HANDLE spool = TemporaryFileDeletedOnClose();
+    const bool spooled = spool != INVALID_HANDLE_VALUE;
+    const auto fail = [&](DWORD err) {
+        if (spooled) ::CloseHandle(spool);
+        throw ERomwrightError(SystemErrorText(static_cast<int>(err)));
+    };
     std::size_t used = 0;
     held_.resize(64 * 1024);
     for (;;) {
-        if (used == held_.size()) held_.resize(2 * held_.size());
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(held_.size() - used, 1u << 30));
+        if (!spooled && used == held_.size()) held_.resize(2 * held_.size());
+        char* const into = spooled ? held_.data() : held_.data() + used;
+        const std::size_t room = spooled ? held_.size() : held_.size() - used;
         DWORD got = 0;
-        if (!::ReadFile(in, held_.data() + used, wanted, &got, nullptr)) {
+        if (!::ReadFile(in, into, static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30)), &got, nullptr)) {
             const DWORD err = ::GetLastError();
             // A pipe whose writer is done ends so.
             if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) break;
-            throw ERomwrightError(SystemErrorText(static_cast<int>(err)));
+            fail(err);
         }
         if (got == 0) break;
         used += got;
+        DWORD put = 0;
+        if (spooled && (!::WriteFile(spool, into, got, &put, nullptr) || put != got)) fail(::GetLastError());
     }
-    held_.resize(used);
     size_ = used;
+    if (!spooled) {
+        held_.resize(used);
+        return;
+    }
+    held_.clear();
+    held_.shrink_to_fit();
+    handle_ = reinterpret_cast<std::intptr_t>(spool);
+    if (!Rewind()) throw ERomwrightError(SystemErrorText(static_cast<int>(::GetLastError())));
 }
 
 TInputFile::~TInputFile()

@@ -80,7 +80,8 @@ public:
     explicit TInputFile(const std::string& path);
     // Standard input, which the user named: a regular file (a redirection)
     // is read from where it stands; anything else (a pipe, a terminal) is
-    // read whole first, in binary, so that it too can be read again.
+    // read whole first, in binary, so that it too can be read again: into an
+    // unnamed temporary file, or into memory where none can be made.
     struct TStandardInput {};
     explicit TInputFile(TStandardInput);
     ~TInputFile();
@@ -100,7 +101,7 @@ private:
     std::uint64_t start_ = 0; // the file offset the reading started at
     // A file descriptor or a Windows HANDLE; -1 is closed on both.
     std::intptr_t handle_ = -1;
-    // Standard input that is no regular file, read whole, and how far read.
+    // Standard input held in memory, and how far read.
     std::string held_;
     std::size_t heldAt_ = 0;
 };
