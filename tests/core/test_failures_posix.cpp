@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -110,54 +109,21 @@ std::string FileKind(const std::string& path)
 
 } // namespace
 
-// A write that fails fails the run and leaves the old output: the window's
-// run, and a large output of the command line's, whose writes run on a
-// thread of their own while the text is made.
 TEST(Failures, DiskFullWhileWriting)
-{
-    TConversionOptions large;
-    large.Format = "mem";
-    large.Style = "";
-    large.MemoryBytes = 1 << 20; // three bytes a byte of the memory
-    large.KeepUnchangedOutput = true;
-    for (const bool isLarge : {false, true}) {
-        test::TTempDir dir;
-        WriteFile(dir / "in.hex", FullImage());
-        WriteFile(dir / "rom.vhd", "previous output");
-        const std::string text = InChild([&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{64 * 1024, 64 * 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            const TRunResult result = isLarge ? RunConversion(dir / "in.hex", dir / "rom.vhd", large)
-                                              : RunConversion(dir / "in.hex", dir / "rom.vhd", 8);
-            return result.Outcome == TRunOutcome::Error ? result.Text : "outcome " + result.Text;
-        });
-        EXPECT_EQ(text, "Stream write error") << isLarge;
-        EXPECT_EQ(ReadFile(dir / "rom.vhd"), "previous output") << isLarge;
-        EXPECT_EQ(FileCount(dir.Path()), 2u) << isLarge; // no temporary file left behind
-    }
-}
-
-// A large output written while it is made holds the same bytes as one
-// written after each piece is made.
-TEST(Failures, LargeOutputWrittenWhileMadeIsTheSame)
 {
     test::TTempDir dir;
     WriteFile(dir / "in.hex", FullImage());
-    for (const auto& [format, style] : {std::pair{"mem", ""}, std::pair{"coe", ""}, std::pair{"vhdl", "sync"}}) {
-        TConversionOptions options;
-        options.Format = format;
-        options.Style = style;
-        options.MemoryBytes = 1 << 20;
-        options.EntityName = "rom";
-        options.KeepUnchangedOutput = true;
-        ASSERT_EQ(RunConversion(dir / "in.hex", dir / "behind.txt", options).Outcome, TRunOutcome::Written) << format;
-        options.KeepUnchangedOutput = false;
-        ASSERT_EQ(RunConversion(dir / "in.hex", dir / "plain.txt", options).Outcome, TRunOutcome::Written) << format;
-        const std::string written = ReadFile(dir / "behind.txt");
-        EXPECT_GT(written.size(), std::size_t{2} << 20) << format;
-        EXPECT_TRUE(written == ReadFile(dir / "plain.txt")) << format;
-    }
+    WriteFile(dir / "rom.vhd", "previous output");
+    const std::string text = InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const TRunResult result = RunConversion(dir / "in.hex", dir / "rom.vhd", 8);
+        return result.Outcome == TRunOutcome::Error ? result.Text : "outcome " + result.Text;
+    });
+    EXPECT_EQ(text, "Stream write error");
+    EXPECT_EQ(ReadFile(dir / "rom.vhd"), "previous output");
+    EXPECT_EQ(FileCount(dir.Path()), 2u); // no temporary file left behind
 }
 
 // Messages in the system's own words where no text of ours fits, and the

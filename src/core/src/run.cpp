@@ -14,8 +14,6 @@
 #include "input/line_reader.hpp"
 #include "input/record_rules.hpp"
 #include "input/reader.hpp"
-#include "output/page_writer.hpp"
-#include "output/write_behind.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
 #include "romwright/conversion.hpp"
@@ -30,9 +28,6 @@
 namespace romwright {
 
 namespace {
-
-// Below this a second thread costs more than the writes it would overlap.
-constexpr std::size_t WriteBehindFrom = 2 << 20;
 
 // The file at path holds exactly the size bytes produce hands out. Anything
 // that keeps it from being read counts as a difference: the write then
@@ -265,27 +260,13 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
                 WriteStandardOutput([&](const TWriteChunk& write) { produce(write, nullptr); }, StreamWriteErrorText);
                 return;
             }
-            std::size_t size = 0;
             if (options.KeepUnchangedOutput) {
                 // Refused or not by the rights alone, whether the bytes would change or not.
                 CheckReplaceable(path, CannotCreateText(path));
-                size = text.Size();
-                if (FileHolds(path, size, produce, buffer.CompareBuffer())) return;
+                if (FileHolds(path, text.Size(), produce, buffer.CompareBuffer())) return;
             }
-            const std::span<char> block = buffer.ReadBlock();
-            const bool behind = size >= WriteBehindFrom && block.size() >= detail::TPageWriter::TwoPartsFrom;
-            WriteFileAtomically(
-                path,
-                [&](const TWriteChunk& write) {
-                    if (!behind) return produce(write, nullptr);
-                    // A large text is made in one part of the read block
-                    // while the other is written.
-                    detail::TWriteBehind writes(write);
-                    const TWriteChunk handOn = std::ref(writes);
-                    text.Write(handOn, block, nullptr);
-                    writes.Drain();
-                },
-                CannotCreateText(path), StreamWriteErrorText, TDurability::Renamed);
+            WriteFileAtomically(path, [&](const TWriteChunk& write) { produce(write, nullptr); }, CannotCreateText(path),
+                                StreamWriteErrorText, TDurability::Renamed);
         };
         // The file the text loads first: the text never stands without it.
         if (twin) writeFile(twinPath, *twin->Make(image, setup));

@@ -15,19 +15,13 @@ namespace romwright::detail {
 
 class TPageWriter {
 public:
-    // A buffer of at least TwoPartsFrom bytes is used as two parts of half
-    // its size each: one part is handed out while the other fills, for a
-    // write that keeps a piece until the next write returns (TWriteBehind).
-    static constexpr std::size_t TwoPartsFrom = 128 * 1024;
-
     // A piece longer than buffer's room is made in the caller's room (Start)
     // and handed on in parts. enough, where given, turns true once the writer
     // wants no more.
     TPageWriter(std::span<char> buffer, const TWriteChunk& write, std::size_t longestInPlace,
                 const bool* enough = nullptr)
-        : base_(buffer.data()), twoParts_(buffer.size() >= TwoPartsFrom),
-          part_(twoParts_ ? buffer.size() / 2 / Page * Page : buffer.size()),
-          begin_(base_), end_(base_ + part_), p_(begin_), longest_(longestInPlace), write_(write), enough_(enough)
+        : begin_(buffer.data()), end_(buffer.data() + buffer.size()), p_(begin_), longest_(longestInPlace),
+          write_(write), enough_(enough)
     {
         if (buffer.empty()) throw std::invalid_argument("write buffer too small");
     }
@@ -40,7 +34,8 @@ public:
             text += n;
             size -= n;
             if (p_ == end_) {
-                HandOut();
+                write_(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
+                p_ = begin_;
                 if (Enough()) return;
             }
         }
@@ -69,26 +64,13 @@ public:
     // Hands out what is left.
     void Finish()
     {
-        if (p_ != begin_) HandOut();
-    }
-
-private:
-    static constexpr std::size_t Page = 4096;
-
-    // The part filled so far goes out; the other part fills next.
-    void HandOut()
-    {
-        write_(std::string_view(begin_, static_cast<std::size_t>(p_ - begin_)));
-        begin_ = twoParts_ && begin_ == base_ ? base_ + part_ : base_;
-        end_ = begin_ + part_;
+        if (p_ != begin_) write_(std::string_view(begin_, static_cast<std::size_t>(p_ - begin_)));
         p_ = begin_;
     }
 
-    char* const base_;
-    const bool twoParts_;
-    const std::size_t part_;
-    char* begin_;
-    char* end_;
+private:
+    char* const begin_;
+    char* const end_;
     char* p_;
     const std::size_t longest_;
     const TWriteChunk& write_;
