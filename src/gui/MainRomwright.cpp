@@ -25,6 +25,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <initializer_list>
 #include <string>
@@ -87,6 +88,17 @@ void SetLabelFont(QLabel& label, const QFont& font)
     label.adjustSize();
 }
 
+// The window's font while its controls are made, the first one FitFonts
+// tries: made in the platform's font, each control would load that font and
+// lay out its text in it, only to be given the fitted font right after.
+QWidget* InDesignFont(QWidget* window)
+{
+    QFont font(QString::fromUtf8(DesignFamily), WindowFontPoints);
+    font.setStretch(100);
+    window->setFont(font);
+    return window;
+}
+
 QString WithoutMnemonic(const QString& caption)
 {
     QString text;
@@ -115,7 +127,7 @@ int PrepareApplication(const QString& fontFile)
 TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      btnSelectHexFile(new QPushButton(QString::fromUtf8(app::design::SelectHexFile.Text), this)),
+      btnSelectHexFile(new QPushButton(QString::fromUtf8(app::design::SelectHexFile.Text), InDesignFont(this))),
       editSelectHexFile(new QLineEdit(QString::fromUtf8(app::design::EditHexFile.Text), this)),
       btnSetVHDLFile(new QPushButton(QString::fromUtf8(app::design::SetVHDLFile.Text), this)),
       editSetVHDLFile(new QLineEdit(QString::fromUtf8(app::design::EditVHDLFile.Text), this)),
@@ -129,10 +141,6 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
 
     setWindowTitle(QString::fromUtf8(app::ApplicationTitle));
     setFixedSize(app::design::ClientWidth, app::design::ClientHeight);
-    QIcon icon;
-    for (int size : {32, 48, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/romwright-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
 
     namespace design = app::design;
     const auto place = [](QWidget* control, const design::TControl& designed) {
@@ -163,7 +171,6 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
 
     comboMemorySize->setEditable(false);
     comboMemorySize->setMaxVisibleItems(ComboVisibleItems);
-    comboMemorySize->setItemDelegate(new TFixedHeightItemDelegate(ComboItemHeight, comboMemorySize));
     for (const char* item : app::design::MemorySizeItems) comboMemorySize->addItem(QString::fromUtf8(item));
     comboMemorySize->setCurrentIndex(0);
 
@@ -172,6 +179,9 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
         label->setWordWrap(false);
     }
     FitFonts();
+    // Every control holds its own font now; the window goes back to the
+    // platform's, which the dialogs and message boxes take.
+    setFont(QFont());
     SetLabelText(*lbMemorySize, QString::fromUtf8(MemorySizeCaption));
     SetLabelText(*lbResult, QString::fromUtf8(app::design::LbResult.Text));
 
@@ -189,6 +199,28 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        // Runs once the window is on its way to the screen.
+        QTimer::singleShot(0, this, [this] { CompleteAfterShow(); });
+    }
+}
+
+void TForm1::CompleteAfterShow()
+{
+    // The icon's four sizes are read and handed to the window manager.
+    QIcon icon;
+    for (int size : {32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/romwright-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    // The list's rows at their height: setting it builds the whole drop-down
+    // list, which only a click or key can open.
+    comboMemorySize->setItemDelegate(new TFixedHeightItemDelegate(ComboItemHeight, comboMemorySize));
+}
 
 void TForm1::btnSelectHexFileClick() { logic_.btnSelectHexFileClick(); }
 void TForm1::btnSetVHDLFileClick() { logic_.btnSetVHDLFileClick(); }

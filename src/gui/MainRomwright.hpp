@@ -17,6 +17,7 @@ class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
+class QShowEvent;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -84,6 +85,7 @@ protected:
     virtual void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon);
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // A HEX file dropped anywhere on the window fills the HEX field.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -91,6 +93,9 @@ protected:
 
 private:
     void FitFonts();
+    // What the first frame does not need: the window icon and the list's
+    // row height, set once the window is shown.
+    void CompleteAfterShow();
     QFileDialog& FileDialog(romwright::app::TFileDialogRequest::TKind kind);
     // The one local file a drop carries, as the HEX field shows paths; empty
     // for anything else.
@@ -99,6 +104,7 @@ private:
     romwright::app::TFormLogic logic_;
     // The result line's family and width; its size comes from the logic.
     QFont resultFont_;
+    bool shown_ = false;
     QFileDialog* openDialogHex_ = nullptr;
     QFileDialog* saveDialogVHDL_ = nullptr;
     // Where both dialogs first open, whatever the other one visited since:

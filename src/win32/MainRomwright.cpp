@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #ifndef WM_DPICHANGED
@@ -97,6 +98,16 @@ RECT WindowRectForClient(int width, int height, UINT dpi)
     RECT rect{0, 0, width, height};
     if (!adjustForDpi || !adjustForDpi(&rect, WindowStyle, FALSE, WindowExStyle, dpi))
         AdjustWindowRectEx(&rect, WindowStyle, FALSE, WindowExStyle);
+    return rect;
+}
+
+// A child window's rectangle in its parent's client coordinates; empty when
+// it cannot be read.
+RECT ChildRect(HWND child)
+{
+    RECT rect{};
+    if (!GetWindowRect(child, &rect)) return RECT{};
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
 
@@ -200,19 +211,21 @@ TForm1::TForm1(HINSTANCE instance, TIniFiles iniFiles)
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = &TForm1::WindowProc;
     wc.hInstance = instance_;
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                             GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    // No class icons: the window's own are set once it is shown (Show).
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = WindowClassName;
     if (!RegisterClassExW(&wc)) RaiseLastError("RegisterClassExW");
 
     const std::wstring caption = Widen(app::ApplicationTitle);
-    // Position by the system; the size follows once the window knows its DPI.
+    // Position by the system; made at its size for the system's DPI, which
+    // WM_CREATE corrects where the window's own DPI differs.
+    const UINT systemDpi = DpiOf(nullptr);
+    const RECT frame = WindowRectForClient(MulDiv(ClientWidth, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI),
+                                           MulDiv(ClientHeight, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI),
+                                           systemDpi);
     CreateWindowExW(WindowExStyle, WindowClassName, caption.c_str(), WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                    ClientWidth, ClientHeight, nullptr, nullptr, instance_, this);
+                    frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_, this);
     if (!handle_) RaiseLastError("CreateWindowExW");
 
     FormCreate();
@@ -228,6 +241,16 @@ void TForm1::Show(int showCommand)
 {
     ShowWindow(handle_, showCommand);
     UpdateWindow(handle_);
+    // The icons are read from the resources once the window is on the screen:
+    // its first frame does without them.
+    const auto load = [this](int width, int height) {
+        return static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(width),
+                                             GetSystemMetrics(height), LR_DEFAULTCOLOR));
+    };
+    bigIcon_.Reset(load(SM_CXICON, SM_CYICON));
+    smallIcon_.Reset(load(SM_CXSMICON, SM_CYSMICON));
+    SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
+    SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
 }
 
 int TForm1::Scale(int pixels) const
@@ -237,25 +260,33 @@ int TForm1::Scale(int pixels) const
 
 void TForm1::CreateControls()
 {
-    const auto create = [this](const wchar_t* className, const char* text, DWORD style, DWORD exStyle, int id) {
-        HWND control = CreateWindowExW(exStyle, className, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, handle_,
+    // Made where ApplyDpi places them, which then has nothing to move; the
+    // list alone is made empty, its height set with its item height.
+    const auto create = [this](const wchar_t* className, const design::TControl& designed, DWORD style, DWORD exStyle,
+                               int id) {
+        const TPlacement& p = designed.Place;
+        const bool list = std::wstring_view(className) == WC_COMBOBOXW;
+        const int width = list ? 0 : Scale(p.Width);
+        const int height = list ? 0 : Scale(p.Height);
+        HWND control = CreateWindowExW(exStyle, className, Widen(designed.Text).c_str(), WS_CHILD | WS_VISIBLE | style,
+                                       Scale(p.Left), Scale(p.Top), width, height, handle_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         if (!control) RaiseLastError("CreateWindowExW");
         return control;
     };
     // Creation order is the tab order.
-    btnSelectHexFile = create(WC_BUTTONW, design::SelectHexFile.Text, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSelectHexFile);
+    btnSelectHexFile = create(WC_BUTTONW, design::SelectHexFile, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSelectHexFile);
     editSelectHexFile =
-        create(WC_EDITW, design::EditHexFile.Text, WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditHexFile);
-    btnSetVHDLFile = create(WC_BUTTONW, design::SetVHDLFile.Text, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSetVHDLFile);
+        create(WC_EDITW, design::EditHexFile, WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditHexFile);
+    btnSetVHDLFile = create(WC_BUTTONW, design::SetVHDLFile, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdSetVHDLFile);
     editSetVHDLFile =
-        create(WC_EDITW, design::EditVHDLFile.Text, WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditVHDLFile);
-    btnConvert = create(WC_BUTTONW, design::Convert.Text, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdConvert);
-    comboMemorySize = create(WC_COMBOBOXW, design::MemorySize.Text,
+        create(WC_EDITW, design::EditVHDLFile, WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IdEditVHDLFile);
+    btnConvert = create(WC_BUTTONW, design::Convert, WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, 0, IdConvert);
+    comboMemorySize = create(WC_COMBOBOXW, design::MemorySize,
                              WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 0,
                              IdMemorySize);
-    lbMemorySize = create(WC_STATICW, design::LbMemorySize.Text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbMemorySize);
-    lbResult = create(WC_STATICW, design::LbResult.Text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbResult);
+    lbMemorySize = create(WC_STATICW, design::LbMemorySize, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbMemorySize);
+    lbResult = create(WC_STATICW, design::LbResult, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, IdLbResult);
 
     // Paths of any length, not the edit control's default limit.
     SendMessageW(editSelectHexFile, EM_SETLIMITTEXT, 0, 0);
@@ -312,7 +343,10 @@ void TForm1::ApplyDpi(UINT dpi, const RECT* suggested)
     windowFont_.Reset(windowFont);
 
     const auto place = [this](HWND control, const TPlacement& p, int height) {
-        SetWindowPos(control, nullptr, Scale(p.Left), Scale(p.Top), Scale(p.Width), height,
+        const RECT target{Scale(p.Left), Scale(p.Top), Scale(p.Left) + Scale(p.Width), Scale(p.Top) + height};
+        const RECT current = ChildRect(control);
+        if (EqualRect(&current, &target)) return;
+        SetWindowPos(control, nullptr, target.left, target.top, target.right - target.left, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     };
     place(btnSelectHexFile, PlaceSelectHexFile, Scale(PlaceSelectHexFile.Height));
@@ -341,6 +375,10 @@ void TForm1::SetClientSize(const RECT* suggested)
     const RECT frame = WindowRectForClient(Scale(ClientWidth), Scale(ClientHeight), dpi_);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
+    RECT current{};
+    if (!suggested && GetWindowRect(handle_, &current) && current.right - current.left == width &&
+        current.bottom - current.top == height)
+        return; // made at this size
     if (suggested)
         SetWindowPos(handle_, nullptr, suggested->left, suggested->top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     else

@@ -40,6 +40,24 @@ private:
     HFONT font_ = nullptr;
 };
 
+// An icon handle that is destroyed with its owner.
+class TIconHandle {
+public:
+    TIconHandle() = default;
+    TIconHandle(const TIconHandle&) = delete;
+    TIconHandle& operator=(const TIconHandle&) = delete;
+    ~TIconHandle() { Reset(); }
+    void Reset(HICON icon = nullptr)
+    {
+        if (icon_) DestroyIcon(icon_);
+        icon_ = icon;
+    }
+    HICON Get() const { return icon_; }
+
+private:
+    HICON icon_ = nullptr;
+};
+
 // What a file dialog of the window is: the system's common dialog, run with
 // the request the logic gives (its filters, last file and filter entry).
 struct TFileDialog {
@@ -114,6 +132,10 @@ private:
     int resultFontPixels_ = 0; // the height resultFont_ was made at
     TFontHandle windowFont_;
     TFontHandle resultFont_;
+    // The window's icons, set by Show; they outlive the window, which the
+    // destructor's body destroys.
+    TIconHandle bigIcon_;
+    TIconHandle smallIcon_;
     HWND lastFocus_ = nullptr;
 };
 

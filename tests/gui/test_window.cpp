@@ -63,7 +63,12 @@ private slots:
         }
         QCOMPARE(form.lbResult->text(), QStringLiteral("     "));
         QCOMPARE(form.lbResult->font().pointSize(), 10);
+        // The controls hold their own font; the window keeps the platform's,
+        // which its dialogs and message boxes take.
+        QCOMPARE(form.font(), QApplication::font());
 
+        // The icon comes once the window is shown.
+        ShowActive(form);
         const QList<QSize> iconSizes = form.windowIcon().availableSizes();
         for (int size : {32, 48, 64, 128})
             QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
@@ -80,11 +85,12 @@ private slots:
                                      "8 kbytes", "16 kbytes", ""}));
         QVERIFY(!combo.isEditable());
         QCOMPARE(combo.maxVisibleItems(), 9);
+        // The rows' height is set once the window is shown.
+        ShowActive(form);
         for (int i = 0; i < combo.count(); ++i)
             QCOMPARE(combo.view()->sizeHintForRow(i), 16);
 
         // The ninth, empty item can be picked from the keyboard.
-        ShowActive(form);
         combo.setFocus();
         QTest::keyClick(&combo, Qt::Key_End);
         QCOMPARE(combo.currentIndex(), 8);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the Windows window (romwright.exe) under Wine and Xvfb with the
-# keyboard only, as a user would: the client area's size and fixed frame, a
-# conversion typed and started with Alt+C that must equal what the Linux
-# command line writes, Enter and the letters on buttons and fields, the
+# keyboard only, as a user would: the client area's size, fixed frame and
+# icons, a conversion typed and started with Alt+C that must equal what the
+# Linux command line writes, Enter and the letters on buttons and fields, the
 # missing-file box, both file dialogs, and the settings written on close and
 # read back (non-ASCII paths) at the next start.
 # Also: --help and --version answer on the output; a file dropped on the
@@ -204,6 +204,14 @@ if grep -q "minimum size: 707 by 121" <<<"$hints" && grep -q "maximum size: 707 
   pass "fixed size; minimize offered, resize and maximize not"
 else
   fail "size or title-bar functions:"; sed 's/^/    /' <<<"$hints"
+fi
+# Its large and small icons reach the window manager (they are set once the
+# window is shown).
+icons="$(xprop -id "$win" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u)"
+if grep -q "Icon (32 x 32)" <<<"$icons" && grep -q "Icon (16 x 16)" <<<"$icons"; then
+  pass "the window carries its 32 and 16 pixel icons"
+else
+  fail "window icons: $(echo $icons)"
 fi
 
 # Focus starts on "Select Hex File"; Tab enters the input field with its text
