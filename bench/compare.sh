@@ -127,7 +127,7 @@ sync_us=$(median < small_sync.txt)
 # as many bytes as its output, each output replaced by the stale image's
 # first, the pair's order alternating; medians of SHAPE_RUNS rounds. Target:
 # at most 1.15x the floor each. The default shape at 32 KiB is the rows above.
-shape_runs=${SHAPE_RUNS:-${MEM_RUNS:-51}}
+shape_runs=${SHAPE_RUNS:-51}
 awk -v seed=5 'BEGIN {
     srand(seed)
     for (a = 0; a < 1048576; a += 16) {
