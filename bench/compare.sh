@@ -7,11 +7,12 @@
 #     and against `srec_cat IN -intel -o OUT -VHDL`, one run of each in turn,
 #     medians and their ratios;
 #   - a 256 MiB input (the image's data records repeated) against `wc -l` on
-#     the same file from the page cache, and romwright-cli's peak RSS there;
+#     the same file from the page cache, and romwright-cli's peak RSS there,
+#     read from the file and through a pipe;
 #   - 256 MiB inputs of nothing but line ends, blanks or CRs, whose
-#     throughput must reach the records'.
-#   - the memory files (mem, mif, coe) at 32 KiB and 1 MiB, each against the
-#     floor for its own output's size, reported without a target.
+#     throughput must reach the records';
+#   - every other format at 32 KiB, every format at 1 MiB and wider words at
+#     1 MiB, each against the floor for its own output's size: at most 1.15x.
 # Each run is timed by hyperfine without a shell (-N), so the figures hold the
 # process from its start to its end and not the cost of forking a shell.
 # Before each run every output is replaced by the output of another image, as
