@@ -150,12 +150,14 @@ for i in $(seq 20); do
   echo old >"$K/run/out.mem"
   (cd "$K/run" && exec "$wine" "$exe" --size 16M --format mem in.hex out.mem >/dev/null 2>&1) &
   pid=$!
-  for _ in $(seq 500); do
+  for _ in $(seq 2500); do
     compgen -G "$K/run/.romwright-*" >/dev/null && break
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.02
+    sleep 0.002
   done
-  sleep "$(printf '0.%02d' $((RANDOM % 40)))"
+  # The text takes a few tens of milliseconds to write: most kills land
+  # within it, some after the rename.
+  sleep "$(printf '0.%03d' $((RANDOM % 30)))"
   kill -s "$sig" "$pid" 2>/dev/null
   { wait "$pid"; } 2>/dev/null
   # The wineserver closes a dead process's handles on its own time.
