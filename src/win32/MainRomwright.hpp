@@ -21,42 +21,32 @@
 
 namespace romwright::win32 {
 
-// A GDI font handle that is deleted with its owner.
-class TFontHandle {
+// A handle that is freed with its owner by Free.
+template <class THandle, void (*Free)(THandle)>
+class TOwnedHandle {
 public:
-    TFontHandle() = default;
-    explicit TFontHandle(HFONT font) : font_(font) {}
-    ~TFontHandle() { Reset(); }
-    TFontHandle(const TFontHandle&) = delete;
-    TFontHandle& operator=(const TFontHandle&) = delete;
-    void Reset(HFONT font = nullptr)
+    TOwnedHandle() = default;
+    explicit TOwnedHandle(THandle handle) : handle_(handle) {}
+    ~TOwnedHandle() { Reset(); }
+    TOwnedHandle(const TOwnedHandle&) = delete;
+    TOwnedHandle& operator=(const TOwnedHandle&) = delete;
+    void Reset(THandle handle = nullptr)
     {
-        if (font_) DeleteObject(font_);
-        font_ = font;
+        if (handle_) Free(handle_);
+        handle_ = handle;
     }
-    HFONT Get() const { return font_; }
+    THandle Get() const { return handle_; }
 
 private:
-    HFONT font_ = nullptr;
+    THandle handle_ = nullptr;
 };
 
-// An icon handle that is destroyed with its owner.
-class TIconHandle {
-public:
-    TIconHandle() = default;
-    TIconHandle(const TIconHandle&) = delete;
-    TIconHandle& operator=(const TIconHandle&) = delete;
-    ~TIconHandle() { Reset(); }
-    void Reset(HICON icon = nullptr)
-    {
-        if (icon_) DestroyIcon(icon_);
-        icon_ = icon;
-    }
-    HICON Get() const { return icon_; }
+inline void FreeFont(HFONT font) { DeleteObject(font); }
+inline void FreeIcon(HICON icon) { DestroyIcon(icon); }
 
-private:
-    HICON icon_ = nullptr;
-};
+// A GDI font, and an icon, destroyed with their owner.
+using TFontHandle = TOwnedHandle<HFONT, FreeFont>;
+using TIconHandle = TOwnedHandle<HICON, FreeIcon>;
 
 // What a file dialog of the window is: the system's common dialog, run with
 // the request the logic gives (its filters, last file and filter entry).
