@@ -146,12 +146,8 @@ std::string ModuleHead(const TWriterSetup& setup, bool clocked, bool dataOutReg)
 class TVerilogCaseWriter final : public TRomWriter {
 public:
     TVerilogCaseWriter(const TRomImage& image, const TWriterSetup& setup)
-        : image_(image), setup_(setup)
+        : image_(image), setup_(setup), items_(CountHeldWords(image, setup))
     {
-        ForEachHeldStretch(image, setup, [&](std::uint64_t, const unsigned char*, unsigned count) {
-            items_ += count;
-            return true;
-        });
 
         const std::string width = std::to_string(setup.WordBits() - 1);
         head_ = ModuleHead(setup, false, false);

@@ -99,8 +99,7 @@ char* PutEntries(char* q, const unsigned char* values, unsigned count)
             q += 7;
         } else {
             std::memcpy(q, " x\"", 3);
-            for (unsigned i = 0; i < Bytes; ++i)
-                std::memcpy(q + 3 + 2 * i, &ByteHexPairs[2 * values[BigEndian ? i : Bytes - 1 - i]], 2);
+            PutWordDigits<Bytes, BigEndian>(q + 3, values);
             std::memcpy(q + 3 + 2 * Bytes, "\",", 2);
             q += 2 * Bytes + 5;
         }
@@ -112,12 +111,9 @@ using TPutEntries = char* (*)(char*, const unsigned char*, unsigned);
 
 TPutEntries EntriesFor(const TWriterSetup& setup)
 {
-    switch (setup.WordBytes) {
-    case 1: return PutEntries<1, false>;
-    case 2: return setup.BigEndian ? PutEntries<2, true> : PutEntries<2, false>;
-    case 4: return setup.BigEndian ? PutEntries<4, true> : PutEntries<4, false>;
-    default: return setup.BigEndian ? PutEntries<8, true> : PutEntries<8, false>;
-    }
+    return ForWordShape(setup, [](auto bytes, auto big) -> TPutEntries {
+        return PutEntries<decltype(bytes)::value, decltype(big)::value>;
+    });
 }
 
 class TVhdlSyncWriter final : public TRomWriter {

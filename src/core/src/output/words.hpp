@@ -9,10 +9,12 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "output/page_writer.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
+#include "romwright/compiler.hpp"
 #include "romwright/text.hpp"
 
 namespace romwright {
@@ -80,6 +82,34 @@ inline void PutWordHex(char* out, std::uint64_t value, int wordBytes)
 // so no word pays for looking up its bytes or its width again.
 inline constexpr unsigned BlockBytes = 64;
 
+// The 2 * Bytes digits of the word whose bytes are at word, most significant
+// first, at q.
+template <unsigned Bytes, bool BigEndian>
+ROMWRIGHT_HOT_INLINE void PutWordDigits(char* q, const unsigned char* word)
+{
+    for (unsigned i = 0; i < Bytes; ++i)
+        std::memcpy(q + 2 * i, &ByteHexPairs[2 * word[BigEndian ? i : Bytes - 1 - i]], 2);
+}
+
+// pick(bytes, bigEndian) for the setup's word, both as compile-time
+// constants: how a writer chooses, once, the function made for its shape.
+template <class TPick>
+auto ForWordShape(const TWriterSetup& setup, TPick pick)
+{
+    using Big = std::true_type;
+    using Little = std::false_type;
+    using One = std::integral_constant<unsigned, 1>;
+    using Two = std::integral_constant<unsigned, 2>;
+    using Four = std::integral_constant<unsigned, 4>;
+    using Eight = std::integral_constant<unsigned, 8>;
+    switch (setup.WordBytes) {
+    case 1: return pick(One{}, Little{});
+    case 2: return setup.BigEndian ? pick(Two{}, Big{}) : pick(Two{}, Little{});
+    case 4: return setup.BigEndian ? pick(Four{}, Big{}) : pick(Four{}, Little{});
+    default: return setup.BigEndian ? pick(Eight{}, Big{}) : pick(Eight{}, Little{});
+    }
+}
+
 // The words of a block, each as its 2 * Bytes digits then end (two bytes
 // stored, endLength of them kept: the caller leaves one byte of room past
 // the last); where the text ends.
@@ -87,8 +117,7 @@ template <unsigned Bytes, bool BigEndian>
 char* PutBlockWords(char* q, const unsigned char* values, unsigned words, const char* end, std::size_t endLength)
 {
     for (unsigned w = 0; w < words; ++w, values += Bytes) {
-        for (unsigned i = 0; i < Bytes; ++i)
-            std::memcpy(q + 2 * i, &ByteHexPairs[2 * values[BigEndian ? i : Bytes - 1 - i]], 2);
+        PutWordDigits<Bytes, BigEndian>(q, values);
         q += 2 * Bytes;
         std::memcpy(q, end, 2);
         q += endLength;
@@ -100,12 +129,9 @@ using TPutBlockWords = char* (*)(char*, const unsigned char*, unsigned, const ch
 
 inline TPutBlockWords BlockWordsFor(const TWriterSetup& setup)
 {
-    switch (setup.WordBytes) {
-    case 1: return PutBlockWords<1, false>;
-    case 2: return setup.BigEndian ? PutBlockWords<2, true> : PutBlockWords<2, false>;
-    case 4: return setup.BigEndian ? PutBlockWords<4, true> : PutBlockWords<4, false>;
-    default: return setup.BigEndian ? PutBlockWords<8, true> : PutBlockWords<8, false>;
-    }
+    return ForWordShape(setup, [](auto bytes, auto big) -> TPutBlockWords {
+        return PutBlockWords<decltype(bytes)::value, decltype(big)::value>;
+    });
 }
 
 // A line that gives a word and its address in hexadecimal, made for one
@@ -158,8 +184,7 @@ private:
                 std::memcpy(q + addrAt + digits - 2, &ByteHexPairs[2 * (addr & 0xFF)], 2);
             else
                 q[addrAt] = HexDigits[addr & 0xF];
-            for (unsigned i = 0; i < Bytes; ++i)
-                std::memcpy(q + wordAt + 2 * i, &ByteHexPairs[2 * values[BigEndian ? i : Bytes - 1 - i]], 2);
+            PutWordDigits<Bytes, BigEndian>(q + wordAt, values);
             q += length;
         }
         high_ = high;
@@ -176,12 +201,9 @@ using TPutAddressedLines = char* (TAddressedLine::*)(char*, const unsigned char*
 
 inline TPutAddressedLines AddressedLinesFor(const TWriterSetup& setup)
 {
-    switch (setup.WordBytes) {
-    case 1: return &TAddressedLine::Put<1, false>;
-    case 2: return setup.BigEndian ? &TAddressedLine::Put<2, true> : &TAddressedLine::Put<2, false>;
-    case 4: return setup.BigEndian ? &TAddressedLine::Put<4, true> : &TAddressedLine::Put<4, false>;
-    default: return setup.BigEndian ? &TAddressedLine::Put<8, true> : &TAddressedLine::Put<8, false>;
-    }
+    return ForWordShape(setup, [](auto bytes, auto big) -> TPutAddressedLines {
+        return &TAddressedLine::Put<decltype(bytes)::value, decltype(big)::value>;
+    });
 }
 
 // The 64 bytes from at, a multiple of 64, as Values64 gives them, but the
@@ -208,6 +230,25 @@ inline std::uint64_t WordsHeld(std::uint64_t held, unsigned wordBytes)
     return words;
 }
 
+// Bit j set where word first + j, below the depth, holds a byte of data;
+// first is a multiple of a block's words.
+inline std::uint64_t HeldWordsFrom(const TRomImage& image, const TWriterSetup& setup, std::uint64_t first)
+{
+    const auto wordBytes = static_cast<unsigned>(setup.WordBytes);
+    std::uint64_t held = WordsHeld(image.Held64(first * wordBytes), wordBytes);
+    if (setup.Depth - first < 64) held &= (std::uint64_t{1} << (setup.Depth - first)) - 1;
+    return held;
+}
+
+// How many words up to the depth hold a byte of data.
+inline std::uint64_t CountHeldWords(const TRomImage& image, const TWriterSetup& setup)
+{
+    std::uint64_t count = 0;
+    for (std::uint64_t first = 0; first < setup.Depth; first += BlockBytes / static_cast<unsigned>(setup.WordBytes))
+        count += static_cast<std::uint64_t>(std::popcount(HeldWordsFrom(image, setup, first)));
+    return count;
+}
+
 // Hands words(first, values, count) each stretch of consecutive words up to
 // depth that hold a byte of data, in address order, their bytes at values
 // (the fill where a word's byte holds none). Stops when words gives false,
@@ -216,12 +257,9 @@ template <class TWords>
 bool ForEachHeldStretch(const TRomImage& image, const TWriterSetup& setup, TWords&& words)
 {
     const auto wordBytes = static_cast<unsigned>(setup.WordBytes);
-    const unsigned blockWords = BlockBytes / wordBytes;
     unsigned char scratch[BlockBytes];
-    for (std::uint64_t first = 0; first < setup.Depth; first += blockWords) {
-        std::uint64_t held = WordsHeld(image.Held64(first * wordBytes), wordBytes);
-        const std::uint64_t count = setup.Depth - first;
-        if (count < 64) held &= (std::uint64_t{1} << count) - 1;
+    for (std::uint64_t first = 0; first < setup.Depth; first += BlockBytes / wordBytes) {
+        std::uint64_t held = HeldWordsFrom(image, setup, first);
         if (held == 0) continue;
         const unsigned char* const values = BlockValues(image, setup, first * wordBytes, scratch);
         while (held != 0) {
