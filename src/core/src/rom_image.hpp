@@ -115,17 +115,14 @@ public:
     // take a large memory in such blocks, a bitmap word each.
     const unsigned char* Values64(std::uint64_t at, unsigned char fill, unsigned char* scratch) const
     {
-        if (at + 64 <= capacity_) {
-            const std::uint64_t set = Held64(at);
-            if (set == ~std::uint64_t{0}) return bytes_ + at;
-            if (set == 0) {
-                std::memset(scratch, fill, 64);
-                return scratch;
-            }
-            for (unsigned k = 0; k < 64; ++k) scratch[k] = (set >> k) & 1 ? bytes_[at + k] : fill;
+        // All held lies within the capacity; past it nothing is held.
+        const std::uint64_t set = Held64(at);
+        if (set == ~std::uint64_t{0}) return bytes_ + at;
+        if (set == 0) {
+            std::memset(scratch, fill, 64);
             return scratch;
         }
-        for (unsigned k = 0; k < 64; ++k) scratch[k] = static_cast<unsigned char>(ValueOr(at + k, fill));
+        for (unsigned k = 0; k < 64; ++k) scratch[k] = (set >> k) & 1 ? bytes_[at + k] : fill;
         return scratch;
     }
 

@@ -38,8 +38,7 @@ public:
         const std::size_t used = imageBytes_ + std::max(readBlock, ReadWindow + CompareBytes);
         const std::size_t align = dense && imageBytes_ + window >= LargeFrom ? LargePageBytes : Page;
         const std::size_t size = RoundUp(used, align);
-        bytes_.reset(static_cast<char*>(::operator new[](size, std::align_val_t{align})));
-        bytes_.get_deleter().align = align;
+        bytes_ = {static_cast<char*>(::operator new[](size, std::align_val_t{align})), TAlignedDelete{align}};
         start_ = bytes_.get();
         if (align == LargePageBytes)
             PrefaultMemory(start_, size);
