@@ -25,6 +25,8 @@ public:
         return *this;
     }
     int Get() const { return fd_; }
+    // The descriptor, no longer closed here.
+    int Release() { return std::exchange(fd_, -1); }
     bool Close()
     {
         const int fd = fd_;

@@ -456,7 +456,8 @@ TInputFile::TInputFile(TStandardInput)
     // Anything else is read whole first, so that it can be read again: into
     // an unnamed temporary file, which costs page cache and not the run's
     // memory, or where none can be made, into memory.
-    const int spool = UnnamedTemporaryFile();
+    TFd owned(UnnamedTemporaryFile());
+    const int spool = owned.Get();
     std::size_t used = 0;
     held_.resize(64 * 1024);
     for (;;) {
@@ -466,11 +467,8 @@ TInputFile::TInputFile(TStandardInput)
         const ssize_t n = ::read(STDIN_FILENO, into, room);
         if (n > 0) {
             used += static_cast<std::size_t>(n);
-            if (spool >= 0 && !WriteAll(spool, into, static_cast<std::size_t>(n))) {
-                const int code = errno;
-                ::close(spool);
-                throw ERomwrightError(SystemErrorText(code));
-            }
+            if (spool >= 0 && !WriteAll(spool, into, static_cast<std::size_t>(n)))
+                throw ERomwrightError(SystemErrorText(errno));
         } else if (n == 0) {
             break;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -478,9 +476,7 @@ TInputFile::TInputFile(TStandardInput)
             pollfd wait{STDIN_FILENO, POLLIN, 0};
             ::poll(&wait, 1, -1);
         } else if (errno != EINTR) {
-            const int code = errno;
-            if (spool >= 0) ::close(spool);
-            throw ERomwrightError(SystemErrorText(code));
+            throw ERomwrightError(SystemErrorText(errno));
         }
     }
     size_ = used;
@@ -490,8 +486,8 @@ TInputFile::TInputFile(TStandardInput)
     }
     held_.clear();
     held_.shrink_to_fit();
-    handle_ = spool;
-    if (!Rewind()) throw ERomwrightError(SystemErrorText(errno));
+    if (::lseek(spool, 0, SEEK_SET) < 0) throw ERomwrightError(SystemErrorText(errno));
+    handle_ = owned.Release();
 }
 
 TInputFile::~TInputFile()

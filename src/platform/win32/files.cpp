@@ -586,8 +586,9 @@ TInputFile::TInputFile(TStandardInput)
     }
     held_.clear();
     held_.shrink_to_fit();
+    const LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(spool, start, nullptr, FILE_BEGIN)) fail(::GetLastError());
     handle_ = reinterpret_cast<std::intptr_t>(spool);
-    if (!Rewind()) throw ERomwrightError(SystemErrorText(static_cast<int>(::GetLastError())));
 }
 
 TInputFile::~TInputFile()
