@@ -151,12 +151,7 @@ private:
         };
         for (std::uint64_t block = 0; block < setup_.Depth; block += blockWords) {
             const auto count = static_cast<unsigned>(std::min<std::uint64_t>(blockWords, setup_.Depth - block));
-            const unsigned char* values = scratch;
-            if (count == blockWords)
-                values = image_.Values64(block * wordBytes, fill, scratch);
-            else
-                for (unsigned w = 0; w < count; ++w)
-                    image_.ValuesOr((block + w) * wordBytes, wordBytes, fill, scratch + w * wordBytes);
+            const unsigned char* const values = BlockValues(image_, setup_, block * wordBytes, scratch);
             const std::uint64_t fillBytes = FillBytes(values, count * wordBytes, fill);
             if (fillBytes == 0 && run == NoRun) {
                 if (!words(block, values, count)) return false;
