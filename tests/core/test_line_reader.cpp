@@ -94,6 +94,18 @@ struct TCase {
     std::string Error;
 };
 
+// A line of n characters with c at position at (none when at is n).
+std::string Line(std::size_t n, std::size_t at = std::string::npos, char c = 'x')
+{
+    std::string line(n, 'a');
+    for (std::size_t i = 0; i < n; ++i) line[i] = static_cast<char>('a' + i % 26);
+    if (at < n) line[at] = c;
+    return line;
+}
+
+// Drops position at from line.
+std::string Without(std::string line, std::size_t at) { return line.erase(at, 1); }
+
 const TCase Cases[] = {
     {"LF and CR LF", "a1\nb2\r\nc3"s, {"a1", "b2"s, "c3"}, ""},
     {"every CR is dropped", "\ra\r1\r\r\nx\r"s, {"a1", "x"s}, ""},
@@ -109,6 +121,24 @@ const TCase Cases[] = {
     {"an error on a long line, no NUL", "a1\nxB"s + std::string(300, 'x') + "\nz\0"s, {"a1"}, "B on the line"},
     {"an error on a long line ended by Ctrl-Z", "xB"s + std::string(300, 'x') + "\x1a\0"s, {}, "B on the line"},
     {"NUL in a run of blank lines", "  \n \n \0\n"s, {}, Nul},
+    // Lines of one length, and then one of the same length holding what
+    // makes it another line.
+    {"one length, then a CR inside", Line(43) + "\n" + Line(43) + "\n" + Line(43, 20, '\r') + "\n" + Line(43) + "\n",
+     {Line(43), Line(43), Without(Line(43), 20), Line(43)}, ""},
+    {"one length, then CR LF one shorter", Line(43) + "\n" + Line(43) + "\n" + Line(42) + "\r\n" + Line(42) + "\r\n" +
+     Line(42) + "\n", {Line(43), Line(43), Line(42), Line(42), Line(42)}, ""},
+    {"one length with CR LF, then a CR inside", Line(16) + "\r\n" + Line(16) + "\r\n" + Line(16, 15, '\r') + "\r\n",
+     {Line(16), Line(16), Without(Line(16), 15)}, ""},
+    {"one length with CR LF, then one longer with LF", Line(16) + "\r\n" + Line(16) + "\r\n" + Line(17) + "\n",
+     {Line(16), Line(16), Line(17)}, ""},
+    {"one length, then a NUL in the middle", Line(43) + "\n" + Line(43) + "\n" + Line(43, 17, '\0') + "\n", {Line(43), Line(43)}, Nul},
+    {"one length, then a NUL at the end", Line(75) + "\n" + Line(75) + "\n" + Line(75, 74, '\0') + "\n", {Line(75), Line(75)}, Nul},
+    {"one length, then a Ctrl-Z inside", Line(43) + "\n" + Line(43) + "\n" + Line(43, 5, '\x1a') + "\n" + Line(43) + "\n",
+     {Line(43), Line(43), Line(5)}, ""},
+    {"one length, then a tab inside", Line(43) + "\n" + Line(43) + "\n" + Line(43, 30, '\t') + "\n",
+     {Line(43), Line(43), Line(43, 30, '\t')}, ""},
+    {"one length, then an error", Line(43) + "\n" + Line(43) + "\n" + Line(43, 40, 'B') + "\n" + Line(43) + "\n",
+     {Line(43), Line(43)}, "B on the line"},
 };
 
 void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }

@@ -34,12 +34,9 @@ void TRomImage::TwoValues(std::size_t addr, unsigned had, unsigned given) const
     throw std::logic_error("TRomImage: the rule for two values returned");
 }
 
-void TRomImage::AddRun(std::uint32_t first, std::uint32_t count)
+void TRomImage::NewRun(std::uint32_t first, std::uint32_t count)
 {
-    if (!runs_.empty() && runs_.back().First + runs_.back().Count == first)
-        runs_.back().Count += count;
-    else
-        runs_.push_back({first, count});
+    runs_.push_back({first, count});
 }
 
 void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size_t count)

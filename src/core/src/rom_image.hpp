@@ -169,7 +169,15 @@ private:
         return (Set16(at) & mask) == mask;
     }
     void PutNew(std::int64_t first, const unsigned char* bytes, std::size_t count);
-    void AddRun(std::uint32_t first, std::uint32_t count);
+    // Most puts continue the last run: that step stays inline.
+    void AddRun(std::uint32_t first, std::uint32_t count)
+    {
+        if (!runs_.empty() && runs_.back().First + runs_.back().Count == first) [[likely]]
+            runs_.back().Count += count;
+        else
+            NewRun(first, count);
+    }
+    void NewRun(std::uint32_t first, std::uint32_t count);
 
     static std::size_t Clamped(int capacity);
     [[noreturn]] void TwoValues(std::size_t addr, unsigned had, unsigned given) const;

@@ -384,22 +384,27 @@ public:
     void Line(std::string_view line) override
     {
         ++lineNumber_;
-        if (strict_) {
-            if (endOfFile_) {
-                // What DOS tools leave after the end: blank lines (and a
-                // Ctrl-Z, which ends the reading).
-                if (line.find_first_not_of(" \t") == std::string_view::npos) return;
-                Fail(IsEndOfFileRecord(line) ? "a second end-of-file record"
-                                             : "a record after the end-of-file record");
-            }
-            const std::string problem = RecordProblem(line);
-            if (!problem.empty()) Fail(problem);
-            endOfFile_ = IsEndOfFileRecord(line);
-        }
+        if (strict_) Check(line);
         if (extended_ && IsExtendedAddressRecord(line))
             SetUpper(line);
         else
             decoder_.Line(line);
+    }
+
+    // Out of line: the lenient reading of every line need not pay for
+    // what the checks keep on the stack.
+    ROMWRIGHT_NOINLINE void Check(std::string_view line)
+    {
+        if (endOfFile_) {
+            // What DOS tools leave after the end: blank lines (and a
+            // Ctrl-Z, which ends the reading).
+            if (line.find_first_not_of(" \t") == std::string_view::npos) return;
+            Fail(IsEndOfFileRecord(line) ? "a second end-of-file record"
+                                         : "a record after the end-of-file record");
+        }
+        const std::string problem = RecordProblem(line);
+        if (!problem.empty()) Fail(problem);
+        endOfFile_ = IsEndOfFileRecord(line);
     }
 
     // A line longer than the read block: the head decides whether it goes to

@@ -31,6 +31,22 @@ ROMWRIGHT_HOT_INLINE const char* FirstHit(const char*& p, const char* end, THits
 }
 #endif
 
+#if defined(ROMWRIGHT_SSE2)
+// Whether the n bytes at p (n at least 16) hold a control character: a
+// fixed number of steps for a given n, so a file of equal lines predicts
+// them all.
+ROMWRIGHT_HOT_INLINE bool HasControl(const char* p, std::size_t n)
+{
+    const auto control = [](const char* at) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(31)), c);
+    };
+    __m128i any = control(p + n - 16);
+    for (std::size_t k = 0; k + 16 < n; k += 16) any = _mm_or_si128(any, control(p + k));
+    return _mm_movemask_epi8(any) != 0;
+}
+#endif
+
 inline bool IsSpecial(char c) { return c == '\n' || c == '\r' || c == '\0' || c == CtrlZ; }
 
 // The first LF, CR, NUL or Ctrl-Z at or after p, or end.
@@ -179,13 +195,29 @@ private:
         const char* const end = buf_ + have_;
         try {
             while (p < end && !IsBlankOrLineEnd(*p)) {
+#if defined(ROMWRIGHT_SSE2)
+                // A HEX file's lines are mostly of one length: where the
+                // last one ended is tried first, in steps that a run of
+                // such lines predicts, where a search would not.
+                if (const std::size_t n = lastLength_; n >= 16 && static_cast<std::size_t>(end - p) > n + lastCR_ &&
+                                                       p[n + lastCR_] == '\n' && (!lastCR_ || p[n] == '\r') &&
+                                                       !HasControl(p, n)) {
+                    sink_.Line({p, n});
+                    p += n + lastCR_ + 1;
+                    continue;
+                }
+#endif
                 const char* const q = NextSpecial(p, end);
                 if (q == end) break;
                 if (*q == '\n') {
-                    sink_.Line({p, static_cast<std::size_t>(q - p)});
+                    lastLength_ = static_cast<std::size_t>(q - p);
+                    lastCR_ = 0;
+                    sink_.Line({p, lastLength_});
                     p = q + 1;
                 } else if (*q == '\r' && q + 1 < end && q[1] == '\n') {
-                    sink_.Line({p, static_cast<std::size_t>(q - p)});
+                    lastLength_ = static_cast<std::size_t>(q - p);
+                    lastCR_ = 1;
+                    sink_.Line({p, lastLength_});
                     p = q + 2;
                 } else {
                     break;
@@ -290,6 +322,8 @@ private:
     std::size_t have_ = 0;  // bytes in the buffer
     std::size_t total_ = 0; // bytes read
     std::size_t firstCR_ = 0; // one past the first CR of the current line, 0 for none
+    std::size_t lastLength_ = 0; // the last whole line's length, and whether CR LF ended it
+    std::size_t lastCR_ = 0;
     bool eof_ = false;
     bool pieces_ = false;   // the current line is being handed out in pieces
     bool skipping_ = false; // its rest changes nothing, so it is only scanned
