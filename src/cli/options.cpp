@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace romwright::cli {
 
@@ -123,17 +124,38 @@ std::optional<int> IndexForSize(std::string_view text)
 
 // A byte count: a number, or one with a k (1024) or M (1048576) suffix, from
 // 1 to LargestMemoryBytes.
-std::optional<std::uint32_t> ParseSize(const std::string& text)
+// A size's number and its unit, the suffix taken off.
+std::pair<std::string, unsigned long long> SizeNumber(const std::string& text)
 {
-    unsigned long long unit = 1;
     std::string digits = text;
+    unsigned long long unit = 1;
     if (!digits.empty() && (digits.back() == 'k' || digits.back() == 'K' || digits.back() == 'M')) {
         unit = digits.back() == 'M' ? 1024 * 1024 : 1024;
         digits.pop_back();
     }
+    return {digits, unit};
+}
+
+std::optional<std::uint32_t> ParseSize(const std::string& text)
+{
+    const auto [digits, unit] = SizeNumber(text);
     const auto count = ParseNumber(digits, LargestMemoryBytes / unit);
     if (!count || *count == 0) return std::nullopt;
     return static_cast<std::uint32_t>(*count * unit);
+}
+
+// Why a size that ParseSize refuses is none: a number out of range says so.
+std::string SizeProblem(const std::string& text)
+{
+    const std::string digits = SizeNumber(text).first;
+    if (ParseNumber(digits, 0)) return "'" + text + "' holds no word: the smallest size is one word";
+    const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    const std::string_view number = hex ? std::string_view(digits).substr(2) : std::string_view(digits);
+    const bool isNumber = !number.empty() && std::all_of(number.begin(), number.end(), [&](char c) {
+        return HexDigitValue(c) < (hex ? 16u : 10u);
+    });
+    if (isNumber) return "'" + text + "' is more than the largest memory size, 16M";
+    return "unknown memory size '" + text + "'";
 }
 
 // The styles an output format is written in: none for an unknown format,
@@ -251,7 +273,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             } else if (const auto bytes = ParseSize(value)) {
                 c.MemoryBytes = *bytes;
             } else {
-                return fail("--size: unknown memory size '" + value + "'");
+                return fail("--size: " + SizeProblem(value));
             }
         } else if (name == "--style") {
             // No format has that style: told at once, as any other bad value.
