@@ -58,6 +58,11 @@ public:
         return !Enough();
     }
 
+    // How many pieces of up to longestInPlace bytes fit in the buffer from
+    // where Start puts the next: a caller may make that many one after
+    // another in place and hand them all to one Take.
+    std::size_t Fits() const { return static_cast<std::size_t>(end_ - p_) / longest_; }
+
     // The writer wants no more: the caller may stop.
     bool Enough() const { return enough_ != nullptr && *enough_; }
 

@@ -239,26 +239,29 @@ public:
     char room[LongestBranch];
     out.Put(head_);
     if (out.Enough()) return;
-    {
-        for (const TRomImage::TRun& run : image_.Runs()) {
-            const unsigned char* const values = image_.Values(run).data();
-            TDecimalText number(run.First);
-            for (std::uint32_t k = 0;;) {
-                char* const line = out.Start(room);
-                char* q = line;
-                const unsigned value = values[k];
-                std::memcpy(q, when, 16);
-                q += 11;
-                std::memcpy(q, &number.Text(), 8);
-                q += number.Length();
-                std::memcpy(q, arrow, 16);
-                q += 15;
-                std::memcpy(q, &ByteTexts.text[value * 8], 8);
-                q += ByteTexts.length[value];
-                if (!out.Take(line, q)) return;
-                if (++k == run.Count) break;
-                number.Next();
-            }
+    const auto branch = [&](char* q, const TDecimalText& number, unsigned value) {
+        std::memcpy(q, when, 16);
+        q += 11;
+        std::memcpy(q, &number.Text(), 8);
+        q += number.Length();
+        std::memcpy(q, arrow, 16);
+        q += 15;
+        std::memcpy(q, &ByteTexts.text[value * 8], 8);
+        return q + ByteTexts.length[value];
+    };
+    for (const TRomImage::TRun& run : image_.Runs()) {
+        const unsigned char* values = image_.Values(run).data();
+        TDecimalText number(run.First);
+        for (std::size_t left = run.Count; left > 0;) {
+            // As many lines as the buffer holds in one loop, everything it
+            // needs in registers; a line near the buffer's end in the room.
+            const std::size_t n = std::max<std::size_t>(1, std::min(left, out.Fits()));
+            char* const lines = out.Start(room);
+            char* q = lines;
+            for (std::size_t i = 0; i < n; ++i, number.Next()) q = branch(q, number, values[i]);
+            if (!out.Take(lines, q)) return;
+            values += n;
+            left -= n;
         }
     }
     out.Put(tail_);
