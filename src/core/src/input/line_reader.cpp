@@ -32,9 +32,8 @@ ROMWRIGHT_HOT_INLINE const char* FirstHit(const char*& p, const char* end, THits
 #endif
 
 #if defined(ROMWRIGHT_SSE2)
-// Whether the n bytes at p (n at least 16) hold a control character: a
-// fixed number of steps for a given n, so a file of equal lines predicts
-// them all.
+// Whether the n bytes at p (n at least 16) hold a control character, in a
+// fixed number of steps for a given n.
 ROMWRIGHT_HOT_INLINE bool HasControl(const char* p, std::size_t n)
 {
     const auto control = [](const char* at) {
@@ -196,9 +195,9 @@ private:
         try {
             while (p < end && !IsBlankOrLineEnd(*p)) {
 #if defined(ROMWRIGHT_SSE2)
-                // A HEX file's lines are mostly of one length: where the
-                // last one ended is tried first, in steps that a run of
-                // such lines predicts, where a search would not.
+                // A HEX file's lines are mostly of one length: the end
+                // where the last one's was is checked first, which costs
+                // less than searching for it.
                 if (const std::size_t n = lastLength_; n >= 16 && static_cast<std::size_t>(end - p) > n + lastCR_ &&
                                                        p[n + lastCR_] == '\n' && (!lastCR_ || p[n] == '\r') &&
                                                        !HasControl(p, n)) {
