@@ -272,6 +272,47 @@ bool ForEachHeldStretch(const TRomImage& image, const TWriterSetup& setup, TWord
     return true;
 }
 
+#if defined(ROMWRIGHT_SSE2)
+namespace detail {
+
+// The upper-case hexadecimal digits of 16 bytes in two registers, each byte
+// as its two digits, the high one first: bytes 0-7 in first, 8-15 in second.
+ROMWRIGHT_HOT_INLINE void HexPairs16(const unsigned char* bytes, __m128i& first, __m128i& second)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const auto digit = [](__m128i n) {
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+        return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letter);
+    };
+    const __m128i high = digit(_mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    const __m128i low = digit(_mm_and_si128(v, nibble));
+    first = _mm_unpacklo_epi8(high, low);
+    second = _mm_unpackhi_epi8(high, low);
+}
+
+// A block's one-byte words as lines of their two digits and the two
+// characters of end, four lines a store (a line of three characters is made
+// as fast by the copies of the byte lines' table).
+ROMWRIGHT_HOT_INLINE char* PutByteLines(char* q, const unsigned char* values, const char* end)
+{
+    std::uint16_t ends;
+    std::memcpy(&ends, end, 2);
+    const __m128i e = _mm_set1_epi16(static_cast<short>(ends));
+    for (unsigned k = 0; k < BlockBytes; k += 16, q += 64) {
+        __m128i first, second;
+        HexPairs16(values + k, first, second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_unpacklo_epi16(first, e));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16), _mm_unpackhi_epi16(first, e));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 32), _mm_unpacklo_epi16(second, e));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 48), _mm_unpackhi_epi16(second, e));
+    }
+    return q;
+}
+
+} // namespace detail
+#endif
+
 // The memory files that are a head and then every word from address 0, one a
 // line, each line ending in lineEnd and the last one in lastEnd (each one
 // or two characters).
@@ -316,6 +357,13 @@ public:
             char* const text = out.Start(room);
             char* end = text;
             if (wordBytes == 1) {
+#if defined(ROMWRIGHT_SSE2)
+                if (lineEnd_.size() == 2) {
+                    end = detail::PutByteLines(text, values, lineEnd);
+                    if (!out.Take(text, end)) return;
+                    continue;
+                }
+#endif
                 // A byte's line in one copy.
                 const std::size_t length = 2 + lineEnd_.size();
                 for (unsigned k = 0; k < BlockBytes; ++k, end += length) std::memcpy(end, &byteLines_[values[k]], 4);
