@@ -327,6 +327,13 @@ public:
             const char line[4] = {ByteHexPairs[2 * v], ByteHexPairs[2 * v + 1], lineEnd_[0], lineEnd_.back()};
             std::memcpy(&byteLines_[v], line, 4);
         }
+        // A block of nothing but fill, made once.
+        unsigned char fill[BlockBytes];
+        std::memset(fill, setup.Fill, BlockBytes);
+        const char ends[2] = {lineEnd_[0], lineEnd_.back()};
+        const char* const end =
+            putWords_(fillBlock_.data(), fill, BlockBytes / static_cast<unsigned>(setup.WordBytes), ends, lineEnd_.size());
+        fillBlockSize_ = static_cast<std::size_t>(end - fillBlock_.data());
     }
 
     std::size_t Size() const override
@@ -353,8 +360,14 @@ public:
         // a word at a time.
         std::uint64_t word = 0;
         for (; word + blockWords < setup_.Depth; word += blockWords) {
-            const unsigned char* const values = image_.Values64(word * wordBytes, fill, scratch);
             char* const text = out.Start(room);
+            if (image_.Held64(word * wordBytes) == 0) {
+                // Most of a large memory with little data.
+                std::memcpy(text, fillBlock_.data(), fillBlockSize_);
+                if (!out.Take(text, text + fillBlockSize_)) return;
+                continue;
+            }
+            const unsigned char* const values = image_.Values64(word * wordBytes, fill, scratch);
             char* end = text;
             if (wordBytes == 1) {
 #if defined(ROMWRIGHT_SSE2)
@@ -392,6 +405,8 @@ private:
     std::string_view head_, lineEnd_, lastEnd_;
     TPutBlockWords putWords_;
     std::array<std::uint32_t, 256> byteLines_; // a byte's digits and lineEnd
+    std::array<char, BlockBytes * 4 + 1> fillBlock_;
+    std::size_t fillBlockSize_;
 };
 
 } // namespace romwright
