@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <span>
 #include <string>
@@ -194,6 +197,55 @@ TEST(TextSize, SyncDepthBeyondTheImageIsFill)
     std::size_t fills = 0;
     for (std::size_t at = sync.find("x\"5A\""); at != std::string::npos; at = sync.find("x\"5A\"", at + 1)) ++fills;
     EXPECT_EQ(fills, 254u);
+}
+
+// Every line of the sync style's array read back at each width: its words,
+// the image's or the fill, and the comment naming its first address, over
+// lines of data and lines of nothing but fill and past 256 lines, where an
+// address's higher digits change.
+TEST(VhdlLayout, SyncLinesHoldTheirWordsAndNameTheirFirstAddress)
+{
+    constexpr int Bytes = 1 << 17;
+    TTestImage image(Bytes);
+    std::vector<int> model(Bytes, -1);
+    std::mt19937 random(17);
+    for (const auto& [from, to] : {std::pair{0, 40}, std::pair{1000, 1003}, std::pair{4096, 9000}, std::pair{70000, 70001}}) {
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(to - from));
+        for (auto& b : bytes) b = static_cast<unsigned char>(random() & 0xFF);
+        image->Put(from, bytes.data(), bytes.size());
+        for (int a = from; a < to; ++a) model[static_cast<std::size_t>(a)] = bytes[static_cast<std::size_t>(a - from)];
+    }
+    for (const int wordBytes : {1, 2, 4, 8}) {
+        for (const bool big : {false, true}) {
+            TWriterSetup setup{"rom", 17 - std::countr_zero(static_cast<unsigned>(wordBytes)), 0xA7};
+            setup.WordBytes = wordBytes;
+            setup.BigEndian = big;
+            const std::string text = WriterText("vhdl", "sync", image, setup);
+            const int digits = std::max(4, (setup.AddrSize + 3) / 4);
+            const int perLine = 16 / wordBytes;
+            std::size_t at = text.find("        x\"");
+            for (long long first = 0; first < (1LL << setup.AddrSize); first += perLine) {
+                std::string expected = "       ";
+                for (int w = 0; w < perLine; ++w) {
+                    expected += " x\"";
+                    for (int k = 0; k < wordBytes; ++k) {
+                        const int byte = big ? k : wordBytes - 1 - k;
+                        const int value = model[static_cast<std::size_t>((first + w) * wordBytes + byte)];
+                        char pair[9];
+                        std::snprintf(pair, sizeof pair, "%02X", value < 0 ? 0xA7u : static_cast<unsigned>(value));
+                        expected += pair;
+                    }
+                    expected += first + w + 1 == (1LL << setup.AddrSize) ? "\" " : "\",";
+                }
+                char address[16];
+                std::snprintf(address, sizeof address, "%0*llX", digits, first);
+                expected += std::string(" -- ") + address + "\r\n";
+                ASSERT_EQ(text.substr(at, expected.size()), expected) << wordBytes << (big ? " big" : " little");
+                at += expected.size();
+            }
+            EXPECT_EQ(text.substr(at, 8), "    );\r\n") << wordBytes;
+        }
+    }
 }
 
 // A reader that has seen enough (an output found to differ) stops both

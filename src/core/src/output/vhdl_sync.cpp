@@ -145,19 +145,49 @@ public:
             const TPutEntries putEntries = EntriesFor(setup_);
             unsigned char scratch[BlockBytes];
             const unsigned char* values = scratch;
+            // A line of nothing but fill, made once, for a large memory
+            // with little data.
+            const std::uint64_t lineBytes = layout_.perLine * wordBytes;
+            std::vector<char> fillEntries(static_cast<std::size_t>(layout_.perLine) * layout_.entrySize + 8);
+            unsigned char fill[BlockBytes];
+            std::memset(fill, setup_.Fill, BlockBytes);
+            const std::size_t fillSize =
+                static_cast<std::size_t>(putEntries(fillEntries.data(), fill, perLine) - fillEntries.data());
+            // The address's digits: the two lowest put in each line, the
+            // others only when they change.
+            const auto digits = static_cast<std::size_t>(layout_.addrDigits);
+            char address[16] = {};
+            std::uint64_t high = ~std::uint64_t{0};
+            std::uint64_t held = 0;
             for (std::uint64_t first = 0; first < layout_.entries; first += layout_.perLine) {
                 // A line holds sixteen bytes of words, or all of them: a
                 // block holds whole lines.
                 const std::uint64_t at = first * wordBytes;
-                if (at % BlockBytes == 0) values = BlockValues(image_, setup_, at, scratch);
+                if (at % BlockBytes == 0) {
+                    values = BlockValues(image_, setup_, at, scratch);
+                    held = image_.Held64(at);
+                }
                 char* const line = out.Start(room.data());
                 char* q = line;
                 std::memcpy(q, "        ", 8);
-                q = putEntries(q + 7, values + at % BlockBytes, perLine);
+                if (((held >> (at % BlockBytes)) & ((std::uint64_t{1} << lineBytes) - 1)) == 0) {
+                    std::memcpy(q + 7, fillEntries.data(), fillSize);
+                    q += 7 + fillSize;
+                } else {
+                    q = putEntries(q + 7, values + at % BlockBytes, perLine);
+                }
                 if (first + layout_.perLine == layout_.entries) q[-1] = ' ';
                 std::memcpy(q, " -- ", 4);
                 q += 4;
-                for (int d = layout_.addrDigits - 1; d >= 0; --d) *q++ = Digits[(first >> (4 * d)) & 0xF];
+                if (first >> 8 != high) {
+                    high = first >> 8;
+                    for (std::size_t d = 0; d < digits; ++d) address[d] = Digits[(first >> (4 * (digits - 1 - d))) & 0xF];
+                }
+                // Put in the line, not the template: a digit stored there
+                // and read back at once would stall every line.
+                std::memcpy(q, address, 8); // at most six digits, the rest overwritten
+                std::memcpy(q + digits - 2, &ByteHexPairs[2 * (first & 0xFF)], 2);
+                q += digits;
                 std::memcpy(q, "\r\n", 2);
                 if (!out.Take(line, line + lineSize)) return;
             }
