@@ -279,12 +279,17 @@ private:
     // came. Written to out, or only counted without it; the text's size.
     std::size_t WideText(detail::TPageWriter* out) const
     {
+        return ForWordShape(setup_, [&](auto bytes, auto big) {
+            return WideTextOf<decltype(bytes)::value, decltype(big)::value>(out);
+        });
+    }
+
+    template <unsigned Bytes, bool BigEndian>
+    std::size_t WideTextOf(detail::TPageWriter* out) const
+    {
         constexpr char when[16] = "      when     ";           // 11 used
         constexpr char arrow[24] = " => MemData <= x\"      "; // 17 used
         constexpr std::size_t Fixed = 11 + 17 + 4;             // and "\";\r\n"
-        const auto wordBytes = static_cast<std::uint64_t>(setup_.WordBytes);
-        const std::size_t hexDigits = 2 * static_cast<std::size_t>(wordBytes);
-        const TPutBlockWords putWord = BlockWordsFor(setup_);
         std::vector<bool> done(static_cast<std::size_t>(setup_.Depth));
         std::size_t size = head_.size() + tail_.size();
         if (out) out->Put(head_);
@@ -293,35 +298,42 @@ private:
         const unsigned char* values = scratch;
         std::uint64_t block = ~std::uint64_t{0}; // the block values holds
         for (const TRomImage::TRun& run : image_.Runs()) {
-            const std::uint64_t last = (std::uint64_t{run.First} + run.Count - 1) / wordBytes;
-            std::uint64_t word = run.First / wordBytes;
+            const std::uint64_t last = (std::uint64_t{run.First} + run.Count - 1) / Bytes;
+            std::uint64_t word = run.First / Bytes;
             while (word <= last) {
                 if (done[static_cast<std::size_t>(word)]) {
                     ++word;
                     continue;
                 }
-                // A stretch of words not done yet, their numbers counted up.
+                // A stretch of words not done yet, their numbers counted up,
+                // as many lines at a time as the buffer holds, made in
+                // registers.
                 TDecimalText number(word);
-                for (; word <= last && !done[static_cast<std::size_t>(word)]; ++word, number.Next()) {
-                    done[static_cast<std::size_t>(word)] = true;
-                    const std::size_t length = Fixed + number.Length() + hexDigits;
-                    size += length;
-                    if (!out) continue;
-                    const std::uint64_t at = word * wordBytes;
-                    if (at / BlockBytes != block) {
-                        block = at / BlockBytes;
-                        values = BlockValues(image_, setup_, block * BlockBytes, scratch);
+                while (word <= last && !done[static_cast<std::size_t>(word)]) {
+                    const std::size_t fits = out ? std::max<std::size_t>(1, out->Fits()) : ~std::size_t{0};
+                    char* const lines = out ? out->Start(room) : nullptr;
+                    char* q = lines;
+                    for (std::size_t made = 0; made < fits && word <= last && !done[static_cast<std::size_t>(word)];
+                         ++made, ++word, number.Next()) {
+                        done[static_cast<std::size_t>(word)] = true;
+                        size += Fixed + number.Length() + 2 * Bytes;
+                        if (!out) continue;
+                        const std::uint64_t at = word * Bytes;
+                        if (at / BlockBytes != block) {
+                            block = at / BlockBytes;
+                            values = BlockValues(image_, setup_, block * BlockBytes, scratch);
+                        }
+                        std::memcpy(q, when, 16);
+                        q += 11;
+                        std::memcpy(q, &number.Text(), 8);
+                        q += number.Length();
+                        std::memcpy(q, arrow, 24);
+                        PutWordDigits<Bytes, BigEndian>(q + 17, values + at % BlockBytes);
+                        q += 17 + 2 * Bytes;
+                        std::memcpy(q, "\";\r\n", 4);
+                        q += 4;
                     }
-                    char* const line = out->Start(room);
-                    char* q = line;
-                    std::memcpy(q, when, 16);
-                    q += 11;
-                    std::memcpy(q, &number.Text(), 8);
-                    q += number.Length();
-                    std::memcpy(q, arrow, 24);
-                    q = putWord(q + 17, values + at % BlockBytes, 1, "\";", 2);
-                    std::memcpy(q, "\r\n", 2);
-                    if (!out->Take(line, line + length)) return size;
+                    if (out && !out->Take(lines, q)) return size;
                 }
             }
         }
