@@ -170,20 +170,22 @@ private:
     char* PutEach(char* q, const unsigned char* values, std::uint64_t addr, unsigned count)
     {
         // In locals: the stores into the text would make the compiler read
-        // every member again for each line.
-        const std::size_t length = length_, wordAt = wordAt_, addrAt = addrAt_;
-        const int digits = digits_;
+        // every member again for each line. Only what every line needs: the
+        // rest is read where the higher digits change.
+        const std::size_t length = length_, wordAt = wordAt_;
+        const std::size_t lowAt = digits_ >= 2 ? addrAt_ + static_cast<std::size_t>(digits_) - 2 : addrAt_;
+        const bool pair = digits_ >= 2;
         std::uint64_t high = high_;
         for (unsigned w = 0; w < count; ++w, values += Bytes, ++addr) {
-            if (addr >> 8 != high) {
+            if (addr >> 8 != high) [[unlikely]] {
                 high = addr >> 8;
-                PutHexDigits(text_ + addrAt, addr, digits);
+                PutHexDigits(text_ + addrAt_, addr, digits_);
             }
             std::memcpy(q, text_, Copy);
-            if (digits >= 2)
-                std::memcpy(q + addrAt + digits - 2, &ByteHexPairs[2 * (addr & 0xFF)], 2);
+            if (pair)
+                std::memcpy(q + lowAt, &ByteHexPairs[2 * (addr & 0xFF)], 2);
             else
-                q[addrAt] = HexDigits[addr & 0xF];
+                q[lowAt] = HexDigits[addr & 0xF];
             PutWordDigits<Bytes, BigEndian>(q + wordAt, values);
             q += length;
         }
