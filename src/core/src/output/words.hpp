@@ -84,9 +84,63 @@ inline constexpr unsigned BlockBytes = 64;
 
 // The 2 * Bytes digits of the word whose bytes are at word, most significant
 // first, at q.
+#if defined(ROMWRIGHT_SSE2)
+namespace detail {
+
+// The upper-case hexadecimal digits of the bytes in v, byte k's two in
+// 16-bit lane k of the first register, the high digit first; bytes 8 to 15
+// in the second.
+ROMWRIGHT_HOT_INLINE void HexPairs(__m128i v, __m128i& first, __m128i& second)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const auto digit = [](__m128i n) {
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+        return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letter);
+    };
+    const __m128i high = digit(_mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    const __m128i low = digit(_mm_and_si128(v, nibble));
+    first = _mm_unpacklo_epi8(high, low);
+    second = _mm_unpackhi_epi8(high, low);
+}
+
+} // namespace detail
+#endif
+
 template <unsigned Bytes, bool BigEndian>
 ROMWRIGHT_HOT_INLINE void PutWordDigits(char* q, const unsigned char* word)
 {
+#if defined(ROMWRIGHT_SSE2)
+    if constexpr (Bytes >= 2) {
+        // The word's digits in one register, in one store: its bytes read
+        // in one step, most significant first where little-endian puts it
+        // last.
+        __m128i v;
+        if constexpr (Bytes == 8) {
+            v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(word));
+        } else {
+            std::uint32_t bytes = 0;
+            std::memcpy(&bytes, word, Bytes);
+            v = _mm_cvtsi32_si128(static_cast<int>(bytes));
+        }
+        __m128i pairs, unused;
+        detail::HexPairs(v, pairs, unused);
+        if constexpr (!BigEndian) {
+            if constexpr (Bytes == 2) pairs = _mm_shufflelo_epi16(pairs, 0xE1);
+            if constexpr (Bytes == 4) pairs = _mm_shufflelo_epi16(pairs, 0x1B);
+            if constexpr (Bytes == 8)
+                pairs = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0x1B), 0x1B), 0x4E);
+        }
+        if constexpr (Bytes == 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), pairs);
+        } else if constexpr (Bytes == 4) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q), pairs);
+        } else {
+            const auto digits = static_cast<std::uint32_t>(_mm_cvtsi128_si32(pairs));
+            std::memcpy(q, &digits, 4);
+        }
+        return;
+    }
+#endif
     for (unsigned i = 0; i < Bytes; ++i)
         std::memcpy(q + 2 * i, &ByteHexPairs[2 * word[BigEndian ? i : Bytes - 1 - i]], 2);
 }
@@ -277,20 +331,10 @@ bool ForEachHeldStretch(const TRomImage& image, const TWriterSetup& setup, TWord
 #if defined(ROMWRIGHT_SSE2)
 namespace detail {
 
-// The upper-case hexadecimal digits of 16 bytes in two registers, each byte
-// as its two digits, the high one first: bytes 0-7 in first, 8-15 in second.
+// The digits of 16 bytes in two registers, as HexPairs gives them.
 ROMWRIGHT_HOT_INLINE void HexPairs16(const unsigned char* bytes, __m128i& first, __m128i& second)
 {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const auto digit = [](__m128i n) {
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
-        return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letter);
-    };
-    const __m128i high = digit(_mm_and_si128(_mm_srli_epi16(v, 4), nibble));
-    const __m128i low = digit(_mm_and_si128(v, nibble));
-    first = _mm_unpacklo_epi8(high, low);
-    second = _mm_unpackhi_epi8(high, low);
+    HexPairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), first, second);
 }
 
 // A block's one-byte words as lines of their two digits and the two
