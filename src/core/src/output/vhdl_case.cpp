@@ -140,6 +140,7 @@ public:
         char digits[8] = {};
         length_ = static_cast<std::size_t>(std::to_chars(digits, digits + 8, n).ptr - digits);
         for (std::size_t k = 0; k < length_; ++k) text_ |= std::uint64_t{static_cast<unsigned char>(digits[k])} << (8 * k);
+        Place();
     }
     // Eight bytes to copy, the digits first.
     const std::uint64_t& Text() const { return text_; }
@@ -147,12 +148,27 @@ public:
 
     void Next()
     {
-        const unsigned shift = static_cast<unsigned>(8 * (length_ - 1));
-        if (((text_ >> shift) & 0xFF) != '9') {
-            text_ += std::uint64_t{1} << shift;
+        // The last digit by a mask, not a shift by the length: nine times
+        // in ten it only grows.
+        if ((text_ & lastMask_) != lastNine_) {
+            text_ += lastOne_;
             return;
         }
-        // A carry: nines become zeros, the digit before them grows.
+        Carry();
+    }
+
+private:
+    void Place()
+    {
+        const unsigned shift = static_cast<unsigned>(8 * (length_ - 1));
+        lastMask_ = std::uint64_t{0xFF} << shift;
+        lastNine_ = std::uint64_t{'9'} << shift;
+        lastOne_ = std::uint64_t{1} << shift;
+    }
+
+    // Nines become zeros, the digit before them grows.
+    void Carry()
+    {
         std::size_t d = length_;
         while (d > 0 && ((text_ >> (8 * (d - 1))) & 0xFF) == '9') {
             --d;
@@ -164,12 +180,13 @@ public:
             // 99 -> 100: a one in front, the zeros move up a place.
             text_ = (text_ << 8) | '1';
             ++length_;
+            Place();
         }
     }
 
-private:
     std::uint64_t text_ = 0;
     std::size_t length_ = 0;
+    std::uint64_t lastMask_ = 0, lastNine_ = 0, lastOne_ = 0; // the last digit's byte
 };
 
 class TVhdlCaseWriter final : public TRomWriter {
