@@ -590,17 +590,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     ::fchmod(temp.Fd(), mode);
 
     produce([&](std::string_view data) {
-        const char* p = data.data();
-        std::size_t left = data.size();
-        while (left > 0) {
-            const ssize_t n = ::write(temp.Fd(), p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw ERomwrightError(writeText);
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        if (!WriteAll(temp.Fd(), data.data(), data.size())) throw ERomwrightError(writeText);
     });
     if (durability == TDurability::Synced && ::fsync(temp.Fd()) != 0) throw ERomwrightError(writeText);
     if (!temp.Link(temp.Fd())) Refuse(createText, ReasonText(errno));

@@ -555,12 +555,9 @@ TInputFile::TInputFile(TStandardInput)
     // Anything else is read whole first, so that it can be read again: into
     // a temporary file the system deletes with its handle, which costs no
     // memory of the run's, or where none can be made, into memory.
-    const HANDLE spool = TemporaryFileDeletedOnClose();
-    const bool spooled = spool != INVALID_HANDLE_VALUE;
-    const auto fail = [&](DWORD err) {
-        if (spooled) ::CloseHandle(spool);
-        throw ERomwrightError(SystemErrorText(static_cast<int>(err)));
-    };
+    THandle spool(TemporaryFileDeletedOnClose());
+    const bool spooled = spool.Valid();
+    const auto fail = [](DWORD err) { throw ERomwrightError(SystemErrorText(static_cast<int>(err))); };
     std::size_t used = 0;
     held_.resize(64 * 1024);
     for (;;) {
@@ -577,7 +574,7 @@ TInputFile::TInputFile(TStandardInput)
         if (got == 0) break;
         used += got;
         DWORD put = 0;
-        if (spooled && (!::WriteFile(spool, into, got, &put, nullptr) || put != got)) fail(::GetLastError());
+        if (spooled && (!::WriteFile(spool.Get(), into, got, &put, nullptr) || put != got)) fail(::GetLastError());
     }
     size_ = used;
     if (!spooled) {
@@ -587,8 +584,8 @@ TInputFile::TInputFile(TStandardInput)
     held_.clear();
     held_.shrink_to_fit();
     const LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(spool, start, nullptr, FILE_BEGIN)) fail(::GetLastError());
-    handle_ = reinterpret_cast<std::intptr_t>(spool);
+    if (!::SetFilePointerEx(spool.Get(), start, nullptr, FILE_BEGIN)) fail(::GetLastError());
+    handle_ = reinterpret_cast<std::intptr_t>(spool.Release());
 }
 
 TInputFile::~TInputFile()

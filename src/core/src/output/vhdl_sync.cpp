@@ -181,7 +181,7 @@ public:
                 q += 4;
                 if (first >> 8 != high) {
                     high = first >> 8;
-                    for (std::size_t d = 0; d < digits; ++d) address[d] = Digits[(first >> (4 * (digits - 1 - d))) & 0xF];
+                    PutHexDigits(address, first, layout_.addrDigits);
                 }
                 // Put in the line, not the template: a digit stored there
                 // and read back at once would stall every line.

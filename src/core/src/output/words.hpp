@@ -82,8 +82,6 @@ inline void PutWordHex(char* out, std::uint64_t value, int wordBytes)
 // so no word pays for looking up its bytes or its width again.
 inline constexpr unsigned BlockBytes = 64;
 
-// The 2 * Bytes digits of the word whose bytes are at word, most significant
-// first, at q.
 #if defined(ROMWRIGHT_SSE2)
 namespace detail {
 
@@ -106,6 +104,8 @@ ROMWRIGHT_HOT_INLINE void HexPairs(__m128i v, __m128i& first, __m128i& second)
 } // namespace detail
 #endif
 
+// The 2 * Bytes digits of the word whose bytes are at word, most significant
+// first, at q.
 template <unsigned Bytes, bool BigEndian>
 ROMWRIGHT_HOT_INLINE void PutWordDigits(char* q, const unsigned char* word)
 {
@@ -331,12 +331,6 @@ bool ForEachHeldStretch(const TRomImage& image, const TWriterSetup& setup, TWord
 #if defined(ROMWRIGHT_SSE2)
 namespace detail {
 
-// The digits of 16 bytes in two registers, as HexPairs gives them.
-ROMWRIGHT_HOT_INLINE void HexPairs16(const unsigned char* bytes, __m128i& first, __m128i& second)
-{
-    HexPairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), first, second);
-}
-
 // A block's one-byte words as lines of their two digits and the two
 // characters of end, four lines a store (a line of three characters is made
 // as fast by the copies of the byte lines' table).
@@ -347,7 +341,7 @@ ROMWRIGHT_HOT_INLINE char* PutByteLines(char* q, const unsigned char* values, co
     const __m128i e = _mm_set1_epi16(static_cast<short>(ends));
     for (unsigned k = 0; k < BlockBytes; k += 16, q += 64) {
         __m128i first, second;
-        HexPairs16(values + k, first, second);
+        HexPairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)), first, second);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_unpacklo_epi16(first, e));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16), _mm_unpackhi_epi16(first, e));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 32), _mm_unpacklo_epi16(second, e));
