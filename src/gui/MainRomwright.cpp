@@ -200,17 +200,18 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::showEvent(QShowEvent* event)
+void TForm1::paintEvent(QPaintEvent* event)
 {
-    QWidget::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        // Runs once the window is on its way to the screen.
-        QTimer::singleShot(0, this, [this] { CompleteAfterShow(); });
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        // The frame is mapped and drawn without waiting for the icon's
+        // four images.
+        QTimer::singleShot(0, this, [this] { CompleteAfterFirstFrame(); });
     }
 }
 
-void TForm1::CompleteAfterShow()
+void TForm1::CompleteAfterFirstFrame()
 {
     // The icon's four sizes are read and handed to the window manager.
     QIcon icon;
