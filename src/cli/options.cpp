@@ -217,6 +217,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     std::vector<std::string> paths;
     bool optionsDone = false;
     bool styleGiven = false;
+    bool loadGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const char* const systemHelp = SystemHelpSwitch();
@@ -301,6 +302,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             const auto load = ParseNumber(value, 0xFFFFFFFFull);
             if (!load) return fail("--load: '" + value + "' is not an address from 0 to 0xFFFFFFFF");
             c.Load = static_cast<std::uint32_t>(*load);
+            loadGiven = true;
         } else if (name == "--base") {
             const auto base = ParseNumber(value, 0xFFFFFFFFull);
             if (!base) return fail("--base: '" + value + "' is not an address from 0 to 0xFFFFFFFF");
@@ -320,6 +322,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     const bool hdl = styles.front() != "";
     if (!hdl && styleGiven) return fail("--style: the " + c.Format + " format has no style");
     if (!hdl && c.EntityName) return fail("--entity: the " + c.Format + " format names no design unit");
+    if (loadGiven && !InputTakesLoadAddress(c.InputFormat))
+        return fail("--load: the " + c.InputFormat + " input carries its own addresses");
     if (!hdl) c.Style = "";
     if (hdl && std::find(styles.begin(), styles.end(), c.Style) == styles.end())
         return fail("--style: " + NeitherNor(c.Style, styles));

@@ -150,6 +150,8 @@ TEST_F(Cli, UsageHelpAndVersion)
          "--entity: Entity name \"signal\" is not a valid VHDL identifier. Choose another entity name."},
         {{"--format", "verilog", "--style", "sync", "--entity", "Clk", "a.hex", "b.v"},
          "--entity: Module name \"Clk\" is not a valid Verilog identifier. Choose another entity name."},
+        {{"--load", "0x100", "a.hex", "b.vhd"}, "--load: the ihex input carries its own addresses"},
+        {{"--input", "srec", "--load=0", "a.s19", "b.vhd"}, "--load: the srec input carries its own addresses"},
         {{"a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the vhdl format"},
         {{"--format", "verilog", "a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the verilog format"},
         {{"--format", "verilog", "--style", "sync", "--entity", "rom", "a.hex", "-"},

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace romwright {
@@ -81,6 +82,9 @@ struct TFormatName {
 };
 std::vector<TFormatName> OutputFormats();
 std::vector<std::string> InputFormats();
+// Whether an input format's bytes start at a load address, having none of
+// their own (binary), where the others' records carry theirs.
+bool InputTakesLoadAddress(std::string_view format);
 
 // What keeps name from being the design's name in format and style: the
 // run's text for it ("Entity name "1x" is not a valid VHDL identifier.

@@ -27,6 +27,7 @@ using TReadRom = void (*)(const TReadInput& read, std::span<char> block, std::st
 struct TReaderEntry {
     const char* Format; // as the options name it
     TReadRom Read;
+    bool TakesLoadAddress = false; // no addresses of its own: they start at the load address
 };
 
 // The reader of format, or nullptr.

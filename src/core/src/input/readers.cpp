@@ -14,7 +14,7 @@ namespace {
 constexpr TReaderEntry Readers[] = {
     {"ihex", ReadIntelHex},
     {"srec", ReadSrec},
-    {"binary", ReadBinary},
+    {"binary", ReadBinary, true},
 };
 
 } // namespace
@@ -31,6 +31,12 @@ std::vector<std::string> InputFormats()
     std::vector<std::string> names;
     for (const TReaderEntry& reader : Readers) names.push_back(reader.Format);
     return names;
+}
+
+bool InputTakesLoadAddress(std::string_view format)
+{
+    const TReaderEntry* reader = FindReader(format);
+    return reader && reader->TakesLoadAddress;
 }
 
 } // namespace romwright
