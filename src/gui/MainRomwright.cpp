@@ -200,18 +200,17 @@ TForm1::TForm1(romwright::TIniFiles iniFiles, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::paintEvent(QPaintEvent* event)
+void TForm1::showEvent(QShowEvent* event)
 {
-    QWidget::paintEvent(event);
-    if (!painted_) {
-        painted_ = true;
-        // The frame is mapped and drawn without waiting for the icon's
-        // four images.
-        QTimer::singleShot(0, this, [this] { CompleteAfterFirstFrame(); });
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        // Runs once the window is on its way to the screen.
+        QTimer::singleShot(0, this, [this] { CompleteAfterShow(); });
     }
 }
 
-void TForm1::CompleteAfterFirstFrame()
+void TForm1::CompleteAfterShow()
 {
     // The icon's four sizes are read and handed to the window manager.
     QIcon icon;

@@ -17,7 +17,7 @@ class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
-class QPaintEvent;
+class QShowEvent;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -85,7 +85,7 @@ protected:
     virtual void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon);
 
     void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // A HEX file dropped anywhere on the window fills the HEX field.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -94,8 +94,8 @@ protected:
 private:
     void FitFonts();
     // What the first frame does not need: the window icon and the list's
-    // row height, set once the window has been painted.
-    void CompleteAfterFirstFrame();
+    // row height, set once the window is shown.
+    void CompleteAfterShow();
     QFileDialog& FileDialog(romwright::app::TFileDialogRequest::TKind kind);
     // The one local file a drop carries, as the HEX field shows paths; empty
     // for anything else.
@@ -104,7 +104,7 @@ private:
     romwright::app::TFormLogic logic_;
     // The result line's family and width; its size comes from the logic.
     QFont resultFont_;
-    bool painted_ = false;
+    bool shown_ = false;
     QFileDialog* openDialogHex_ = nullptr;
     QFileDialog* saveDialogVHDL_ = nullptr;
     // Where both dialogs first open, whatever the other one visited since:

@@ -18,37 +18,16 @@
 #endif
 
 #include "MainRomwright.hpp"
-#include "romwright/app/form_design.hpp"
 #include "romwright/app/start_options.hpp"
 
 namespace {
-
-#ifdef ROMWRIGHT_HAS_FONTCONFIG
-// Where the system has no Tahoma, Wine's is made known to fontconfig on the
-// helper thread; PrepareApplication then finds the family and reads no font
-// file on the way to the first frame.
-void AddDesignFontIfMissing()
-{
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(romwright::app::design::FontFamily));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (pattern && objects) {
-        FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-        if (fonts && fonts->nfont == 0)
-            FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(WineTahomaFile));
-        if (fonts) FcFontSetDestroy(fonts);
-    }
-    if (objects) FcObjectSetDestroy(objects);
-    if (pattern) FcPatternDestroy(pattern);
-}
-#endif
 
 // What Qt waits for on the way to the first frame, done on a second thread
 // while QApplication is being made: the session bus, which Qt's accessibility
 // bridge connects to when the first control is given its text (first, as
 // finding no bus forks the process, cheaper while it is small), then
 // fontconfig's configuration and font caches, read when the window first
-// needs a font, and the design font where the system lacks it. Where the
-// thread cannot start, Qt and PrepareApplication do all of it themselves.
+// needs a font. Where the thread cannot start, Qt does both itself as before.
 class TStartHelper {
 public:
     TStartHelper()
@@ -63,7 +42,6 @@ public:
 #endif
 #ifdef ROMWRIGHT_HAS_FONTCONFIG
                 FcInit();
-                AddDesignFontIfMissing();
 #endif
                 fontsRead_.release();
             });

@@ -67,9 +67,8 @@ private slots:
         // which its dialogs and message boxes take.
         QCOMPARE(form.font(), QApplication::font());
 
-        // The icon comes once the window has been drawn.
+        // The icon comes once the window is shown.
         ShowActive(form);
-        QTRY_COMPARE(form.windowIcon().availableSizes().size(), 4);
         const QList<QSize> iconSizes = form.windowIcon().availableSizes();
         for (int size : {32, 48, 64, 128})
             QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
@@ -86,9 +85,8 @@ private slots:
                                      "8 kbytes", "16 kbytes", ""}));
         QVERIFY(!combo.isEditable());
         QCOMPARE(combo.maxVisibleItems(), 9);
-        // The rows' height is set once the window has been drawn.
+        // The rows' height is set once the window is shown.
         ShowActive(form);
-        QTRY_COMPARE(combo.view()->sizeHintForRow(0), 16);
         for (int i = 0; i < combo.count(); ++i)
             QCOMPARE(combo.view()->sizeHintForRow(i), 16);
 
