@@ -14,6 +14,22 @@ namespace romwright::cli {
 
 namespace {
 
+// A decimal or 0x hexadecimal number's digits and base, of any size; none
+// where text is no such number.
+struct TNumberDigits {
+    std::string_view Digits;
+    unsigned Base;
+};
+std::optional<TNumberDigits> NumberDigits(std::string_view text)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const TNumberDigits number{hex ? text.substr(2) : text, hex ? 16u : 10u};
+    if (number.Digits.empty()) return std::nullopt;
+    for (const char c : number.Digits)
+        if (HexDigitValue(c) >= number.Base) return std::nullopt;
+    return number;
+}
+
 // The memory sizes' names as a list: "128, 256, ... or 32k".
 std::string SizeNames()
 {
@@ -122,8 +138,6 @@ std::optional<int> IndexForSize(std::string_view text)
     return std::nullopt;
 }
 
-// A byte count: a number, or one with a k (1024) or M (1048576) suffix, from
-// 1 to LargestMemoryBytes.
 // A size's number and its unit, the suffix taken off.
 std::pair<std::string, unsigned long long> SizeNumber(const std::string& text)
 {
@@ -136,6 +150,8 @@ std::pair<std::string, unsigned long long> SizeNumber(const std::string& text)
     return {digits, unit};
 }
 
+// A byte count: a number, or one with a k (1024) or M (1048576) suffix, from
+// 1 to LargestMemoryBytes.
 std::optional<std::uint32_t> ParseSize(const std::string& text)
 {
     const auto [digits, unit] = SizeNumber(text);
@@ -149,12 +165,7 @@ std::string SizeProblem(const std::string& text)
 {
     const std::string digits = SizeNumber(text).first;
     if (ParseNumber(digits, 0)) return "'" + text + "' holds no word: the smallest size is one word";
-    const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    const std::string_view number = hex ? std::string_view(digits).substr(2) : std::string_view(digits);
-    const bool isNumber = !number.empty() && std::all_of(number.begin(), number.end(), [&](char c) {
-        return HexDigitValue(c) < (hex ? 16u : 10u);
-    });
-    if (isNumber) return "'" + text + "' is more than the largest memory size, 16M";
+    if (NumberDigits(digits)) return "'" + text + "' is more than the largest memory size, 16M";
     return "unknown memory size '" + text + "'";
 }
 
@@ -191,14 +202,11 @@ std::string OneOf(const std::vector<std::string>& names)
 
 std::optional<unsigned long long> ParseNumber(const std::string& text, unsigned long long max)
 {
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string_view digits = hex ? std::string_view(text).substr(2) : std::string_view(text);
-    if (digits.empty()) return std::nullopt;
+    const auto number = NumberDigits(text);
+    if (!number) return std::nullopt;
     unsigned long long value = 0;
-    for (const char c : digits) {
-        const unsigned d = HexDigitValue(c);
-        if (d >= (hex ? 16u : 10u)) return std::nullopt;
-        value = value * (hex ? 16 : 10) + d;
+    for (const char c : number->Digits) {
+        value = value * number->Base + HexDigitValue(c);
         if (value > max) return std::nullopt;
     }
     return value;

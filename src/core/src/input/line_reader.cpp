@@ -208,19 +208,11 @@ private:
 #endif
                 const char* const q = NextSpecial(p, end);
                 if (q == end) break;
-                if (*q == '\n') {
-                    lastLength_ = static_cast<std::size_t>(q - p);
-                    lastCR_ = 0;
-                    sink_.Line({p, lastLength_});
-                    p = q + 1;
-                } else if (*q == '\r' && q + 1 < end && q[1] == '\n') {
-                    lastLength_ = static_cast<std::size_t>(q - p);
-                    lastCR_ = 1;
-                    sink_.Line({p, lastLength_});
-                    p = q + 2;
-                } else {
-                    break;
-                }
+                if (*q != '\n' && !(*q == '\r' && q + 1 < end && q[1] == '\n')) break;
+                lastLength_ = static_cast<std::size_t>(q - p);
+                lastCR_ = *q == '\r';
+                sink_.Line({p, lastLength_});
+                p = q + lastCR_ + 1;
             }
         } catch (...) {
             // The failing line's place, taken only now: the loop notes none.

@@ -189,6 +189,15 @@ private:
     std::uint64_t lastMask_ = 0, lastNine_ = 0, lastOne_ = 0; // the last digit's byte
 };
 
+// "      when N" at q, by copies that reach up to 16 bytes past q; its end.
+ROMWRIGHT_HOT_INLINE char* PutWhen(char* q, const TDecimalText& number)
+{
+    constexpr char when[16] = "      when     "; // 11 used
+    std::memcpy(q, when, 16);
+    std::memcpy(q + 11, &number.Text(), 8);
+    return q + 11 + number.Length();
+}
+
 class TVhdlCaseWriter final : public TRomWriter {
 public:
     TVhdlCaseWriter(const TRomImage& image, const TWriterSetup& setup) : image_(image), setup_(setup)
@@ -249,7 +258,6 @@ public:
     // A branch line is put together from fixed-size copies that may reach
     // past its end, into room the writer is asked to leave free; near the end
     // of the buffer a line is made in a room of its own and then put.
-    constexpr char when[16] = "      when     ";  // 11 used
     constexpr char arrow[16] = " => MemData <= "; // 15 used
     constexpr std::size_t LongestBranch = 64;
     detail::TPageWriter out(buffer, write, LongestBranch, enough);
@@ -257,10 +265,7 @@ public:
     out.Put(head_);
     if (out.Enough()) return;
     const auto branch = [&](char* q, const TDecimalText& number, unsigned value) {
-        std::memcpy(q, when, 16);
-        q += 11;
-        std::memcpy(q, &number.Text(), 8);
-        q += number.Length();
+        q = PutWhen(q, number);
         std::memcpy(q, arrow, 16);
         q += 15;
         std::memcpy(q, &ByteTexts.text[value * 8], 8);
@@ -304,7 +309,6 @@ private:
     template <unsigned Bytes, bool BigEndian>
     std::size_t WideTextOf(detail::TPageWriter* out) const
     {
-        constexpr char when[16] = "      when     ";           // 11 used
         constexpr char arrow[24] = " => MemData <= x\"      "; // 17 used
         constexpr std::size_t Fixed = 11 + 17 + 4;             // and "\";\r\n"
         std::vector<bool> done(static_cast<std::size_t>(setup_.Depth));
@@ -340,10 +344,7 @@ private:
                             block = at / BlockBytes;
                             values = BlockValues(image_, setup_, block * BlockBytes, scratch);
                         }
-                        std::memcpy(q, when, 16);
-                        q += 11;
-                        std::memcpy(q, &number.Text(), 8);
-                        q += number.Length();
+                        q = PutWhen(q, number);
                         std::memcpy(q, arrow, 24);
                         PutWordDigits<Bytes, BigEndian>(q + 17, values + at % BlockBytes);
                         q += 17 + 2 * Bytes;
