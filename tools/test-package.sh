@@ -1,165 +1,185 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release build, checks it with lintian,
-# unpacks it into a clean folder with dpkg -x and runs the unpacked programs
-# from there. Run as root, it then installs the package with apt-get, runs
-# the installed programs, and purges it again.
+# Builds the two Debian packages, romwright-cli and romwright, from a release
+# build and checks them: lintian --pedantic, their dependencies and files,
+# that a plain cmake --install leaves the Debian-only files out, then
+# installs romwright-cli alone into a scratch root with dpkg --root, runs it,
+# and installs the window on top. Nothing is installed on the system itself:
+# a copy installed there already stays as it is. Run as root, it also starts
+# the window under Xvfb, in a private mount and network namespace.
 # Usage: tools/test-package.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
-
-cmake --build "$build" --target package
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-deb="$build/romwright_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "no package at $deb" >&2; exit 1; }
+scratch="$build/package-check"
+echo "package: builds romwright-cli and romwright .deb in $build and checks them in $scratch;" \
+     "about a minute beyond the build"
 
 fail() { echo "package: $*" >&2; exit 1; }
 
-depends="$(dpkg-deb -f "$deb" Depends)"
-for dep in fonts-wine libqt6widgets6 libc6; do
-  grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+cmake --build "$build" --target package
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+arch="$(dpkg --print-architecture)"
+cli_deb="$build/romwright-cli_${version}_$arch.deb"
+window_deb="$build/romwright_${version}_$arch.deb"
+for deb in "$cli_deb" "$window_deb"; do [ -f "$deb" ] || fail "no package at $deb"; done
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+# The command line's package is what a build machine installs: no Qt, no fonts.
+field() { dpkg-deb -f "$1" "$2"; }
+has() { grep -qE "(^|, )$2( |,|$)" <<<"$1"; }
+depends="$(field "$cli_deb" Depends)"
+has "$depends" libc6 || fail "romwright-cli: Depends lacks libc6: $depends"
+if grep -qiE 'qt|font' <<<"$depends"; then fail "romwright-cli depends on the window's libraries: $depends"; fi
+depends="$(field "$window_deb" Depends)"
+has "$depends" "romwright-cli \\(= $version\\)" || fail "romwright: Depends lacks romwright-cli (= $version): $depends"
+has "$depends" libqt6widgets6 || fail "romwright: Depends lacks libqt6widgets6: $depends"
+has "$depends" fonts-wine && fail "romwright: fonts-wine is a Depends, not a Recommends"
+[ "$(field "$window_deb" Recommends)" = fonts-wine ] || fail "romwright: Recommends is '$(field "$window_deb" Recommends)'"
+for deb in "$cli_deb" "$window_deb"; do
+  [ "$(field "$deb" Homepage)" = https://github.com/romwright/romwright ] || fail "$deb: Homepage '$(field "$deb" Homepage)'"
+  field "$deb" Maintainer | grep -qvE 'example|noreply|invalid' || fail "$deb: placeholder Maintainer '$(field "$deb" Maintainer)'"
 done
 
-# Debian's own checks, errors and warnings alike; an override in the package
-# states its reason.
-lintian_out="$(lintian --tag-display-limit 0 "$deb" 2>&1)" || true
-if grep -E '^[EW]: ' <<<"$lintian_out"; then fail "lintian reports the above"; fi
+# Debian's checks, every level --pedantic and -I show; no override hides one.
+lintian_out="$(lintian --pedantic -I --tag-display-limit 0 "$cli_deb" "$window_deb" 2>&1)" || true
+if grep -E '^[EWIPX]: ' <<<"$lintian_out"; then fail "lintian reports the above"; fi
 
-unpacked="$(mktemp -d)"
-trap 'rm -rf "$unpacked"' EXIT
-dpkg -x "$deb" "$unpacked"
-for file in usr/bin/romwright usr/bin/romwright-cli \
-            usr/share/applications/romwright.desktop \
-            usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/romwright.png \
-            usr/share/icons/hicolor/scalable/apps/romwright.svg \
-            usr/share/doc/romwright/copyright usr/share/doc/romwright/changelog.gz \
-            usr/share/metainfo/io.github.romwright.romwright.metainfo.xml \
-            usr/share/man/man1/romwright.1.gz usr/share/man/man1/romwright-cli.1.gz; do
-  [ -s "$unpacked/$file" ] || fail "missing $file"
+# A plain installation, as into /usr/local, carries no Debian-only file.
+DESTDIR="$scratch/plain" cmake --install "$build" --prefix /usr/local >/dev/null
+[ -x "$scratch/plain/usr/local/bin/romwright-cli" ] || fail "cmake --install left out romwright-cli"
+if debian_only="$(find "$scratch/plain" -path '*/share/doc*' -o -path '*lintian*' -o -name 'changelog*' | grep .)"; then
+  fail "cmake --install installs Debian-only files: $debian_only"
+fi
+
+# Each package unpacked: its files, and the window's files in its own.
+for pair in "cli:$cli_deb" "window:$window_deb"; do
+  dpkg -x "${pair#*:}" "$scratch/unpacked-${pair%%:*}"
 done
-appstreamcli validate --no-net "$unpacked/usr/share/metainfo/io.github.romwright.romwright.metainfo.xml" >/dev/null \
-  || fail "metainfo does not validate"
-if missing="$(ldd "$unpacked/usr/bin/romwright" | grep 'not found')"; then fail "romwright: $missing"; fi
+files_of() {
+  case $1 in
+    cli) echo usr/bin/romwright-cli usr/share/man/man1/romwright-cli.1.gz \
+              usr/share/doc/romwright-cli/copyright usr/share/doc/romwright-cli/changelog.gz ;;
+    window) echo usr/bin/romwright usr/share/applications/romwright.desktop \
+                 usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/romwright.png \
+                 usr/share/icons/hicolor/scalable/apps/romwright.svg \
+                 usr/share/doc/romwright/copyright usr/share/doc/romwright/changelog.gz \
+                 usr/share/metainfo/io.github.romwright.romwright.metainfo.xml usr/share/man/man1/romwright.1.gz ;;
+  esac
+}
+for package in cli window; do
+  for file in $(files_of $package); do [ -s "$scratch/unpacked-$package/$file" ] || fail "$package: missing $file"; done
+  # The changelog of this version, compressed without a name or time stamp.
+  changelog="$(find "$scratch/unpacked-$package/usr/share/doc" -name changelog.gz)"
+  zcat "$changelog" | head -n 1 | grep -q "^romwright ($version) " || fail "changelog starts: $(zcat "$changelog" | head -n 1)"
+  [ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] || fail "$changelog holds a name or time stamp"
+  grep -q '^License: Expat' "$scratch/unpacked-$package/usr/share/doc/"*/copyright || fail "no machine-readable copyright file"
+done
+[ "$(find "$scratch/unpacked-cli" -type f | wc -l)" -eq "$(files_of cli | wc -w)" ] \
+  || fail "romwright-cli holds more: $(find "$scratch/unpacked-cli" -type f)"
+window="$scratch/unpacked-window"
+[ ! -e "$window/usr/bin/romwright-cli" ] || fail "romwright carries romwright-cli too"
+metainfo="$window/usr/share/metainfo/io.github.romwright.romwright.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" >/dev/null || fail "metainfo does not validate"
+grep -q '<screenshot type="default">' "$metainfo" || fail "metainfo has no screenshot"
 for size in 16 24 32 48 64 128 256; do
-  file "$unpacked/usr/share/icons/hicolor/${size}x${size}/apps/romwright.png" | grep -q ": PNG image data, $size x $size," \
-    || fail "the ${size}x${size} icon is $(file -b "$unpacked/usr/share/icons/hicolor/${size}x${size}/apps/romwright.png")"
+  icon="$window/usr/share/icons/hicolor/${size}x${size}/apps/romwright.png"
+  file "$icon" | grep -q ": PNG image data, $size x $size," || fail "the ${size}x${size} icon is $(file -b "$icon")"
 done
-entry="$unpacked/usr/share/applications/romwright.desktop"
-desktop-file-validate "$entry" || fail "the desktop entry does not validate"
-grep -q '^Keywords=.*VHDL;' "$entry" || fail "the desktop entry has no search keywords"
-# The changelog of this version, compressed without a name or time stamp.
-changelog="$unpacked/usr/share/doc/romwright/changelog.gz"
-zcat "$changelog" | head -n 1 | grep -q "^romwright ($version) " || fail "changelog starts: $(zcat "$changelog" | head -n 1)"
-[ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] || fail "changelog.gz holds a name or time stamp"
+desktop-file-validate "$window/usr/share/applications/romwright.desktop" || fail "the desktop entry does not validate"
+grep -q '^Keywords=.*VHDL;' "$window/usr/share/applications/romwright.desktop" || fail "the desktop entry has no search keywords"
+if missing="$(ldd "$window/usr/bin/romwright" | grep 'not found')"; then fail "romwright: $missing"; fi
 
-cli="$unpacked/usr/bin/romwright-cli"
+# The packages installed into a scratch root whose dpkg database is this
+# system's without any romwright: the libraries they depend on are the
+# system's, the packages' files go into the scratch root alone.
+sroot="$scratch/root"
+mkdir -p "$sroot/var/lib/dpkg/info" "$sroot/var/lib/dpkg/updates" "$sroot/var/log"
+touch "$sroot/var/lib/dpkg/available"
+awk -v RS= -v ORS='\n\n' '!/(^|\n)Package: romwright(-cli)?\n/' /var/lib/dpkg/status >"$sroot/var/lib/dpkg/status"
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(unshare --map-root-user)
+dpkg_scratch() { "${as_root[@]}" dpkg --root="$sroot" --log="$sroot/var/log/dpkg.log" "$@"; }
+
+# The window alone is refused: it needs romwright-cli.
+if dpkg_scratch -i "$window_deb" >"$scratch/window-alone.log" 2>&1; then fail "romwright installed without romwright-cli"; fi
+grep -q 'depends on romwright-cli' "$scratch/window-alone.log" || fail "romwright alone: $(cat "$scratch/window-alone.log")"
+dpkg_scratch --purge romwright >/dev/null 2>&1
+
+dpkg_scratch -i "$cli_deb" >"$scratch/install-cli.log" 2>&1 || fail "dpkg -i romwright-cli: $(cat "$scratch/install-cli.log")"
+owned="$(dpkg_scratch -L romwright-cli)"
+for file in $(files_of cli); do grep -qxF "/$file" <<<"$owned" || fail "dpkg -L romwright-cli does not list /$file"; done
+cli="$sroot/usr/bin/romwright-cli"
+if ldd "$cli" | grep -iE 'qt|fontconfig|not found'; then fail "installed romwright-cli needs the above"; fi
 [ "$("$cli" --version | head -n 1)" = "romwright-cli $version" ] || fail "--version says '$("$cli" --version)'"
-"$cli" --version | grep -q '^Copyright (C) .* The Romwright developers' || fail "--version names no copyright"
-grep -q '^License: Expat' "$unpacked/usr/share/doc/romwright/copyright" || fail "no machine-readable copyright file"
-
 # The same conversion as the built program, byte for byte.
-work="$unpacked/work"
-mkdir -p "$work/reference"
-"$cli" --size 256 "$root/examples/sample.hex" "$work/rom.vhd" >"$work/stdout"
-"$build/src/cli/romwright-cli" --size 256 "$root/examples/sample.hex" "$work/reference/rom.vhd" >/dev/null
-cmp "$work/rom.vhd" "$work/reference/rom.vhd" || fail "unpacked romwright-cli writes other text"
-grep -q '^Done! Max used addr is ' "$work/stdout" || fail "unexpected result: $(cat "$work/stdout")"
-echo "package: $(basename "$deb") unpacked and run: $(cat "$work/stdout")"
+mkdir -p "$scratch/run/reference"
+"$cli" --size 256 "$root/examples/sample.hex" "$scratch/run/rom.vhd" >"$scratch/run/stdout"
+"$build/src/cli/romwright-cli" --size 256 "$root/examples/sample.hex" "$scratch/run/reference/rom.vhd" >/dev/null
+cmp "$scratch/run/rom.vhd" "$scratch/run/reference/rom.vhd" || fail "installed romwright-cli writes other text"
+grep -q '^Done! Max used addr is ' "$scratch/run/stdout" || fail "unexpected result: $(cat "$scratch/run/stdout")"
+echo "package: romwright-cli installed alone into $sroot and run: $(cat "$scratch/run/stdout")"
 
-# The unpacked window, started by an ordinary user from a folder that user
-# cannot write, as from /usr/bin: closing it saves the settings in the user's
-# configuration folder, which the first save creates. Needs root to become
-# that user, and Xvfb with a window manager to close the window as a user does.
+dpkg_scratch -i "$window_deb" >"$scratch/install-window.log" 2>&1 || fail "dpkg -i romwright: $(cat "$scratch/install-window.log")"
+owned="$(dpkg_scratch -L romwright)"
+for file in $(files_of window); do grep -qxF "/$file" <<<"$owned" || fail "dpkg -L romwright does not list /$file"; done
+echo "package: romwright installed on top of it"
+
+# The window, started by an ordinary user from a folder that user cannot
+# write, as from /usr/bin, and by root from /usr/bin itself: either way it
+# saves its settings in the user's configuration folder, which the first save
+# creates. Needs root for the namespace and to become that user, and Xvfb with
+# a window manager to close the window as a user does. The namespace's own
+# /tmp holds the display's socket and the homes; its /usr/bin shows the
+# installed window over the system's programs, and takes any write itself.
 if [ "$(id -u)" -ne 0 ]; then
-  echo "package: SKIPPED the window check and the installation (both need root)" >&2
+  echo "package: SKIPPED the window check (needs root)" >&2
   exit 0
 fi
-# Installing must not overwrite what is there: a copy installed by hand, or a
-# settings file the window check below would take for one it wrote.
-if dpkg-query -W -f='${Status}' romwright 2>/dev/null | grep -q 'ok installed'; then
-  fail "romwright is installed already; apt-get purge romwright first"
-fi
-[ ! -e /usr/bin/romwright.ini ] || fail "/usr/bin/romwright.ini is there already; remove it first"
+case "$build/" in /tmp/*) fail "the window check hides /tmp; use a build folder outside it" ;; esac
 for tool in Xvfb openbox xdotool wmctrl setpriv; do
   command -v "$tool" >/dev/null || fail "window check needs $tool"
 done
-chmod 755 "$unpacked"
-home="$unpacked/home"
-mkdir "$home"
-chown 65534:65534 "$home"
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+export sroot scratch
+unshare --mount --net --propagation private bash -euo pipefail -c '
+fail() { echo "package: $*" >&2; exit 1; }
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+Xvfb :99 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+for _ in $(seq 50); do [ -e /tmp/.X11-unix/X99 ] && break; sleep 0.1; done
+export DISPLAY=:99
 openbox >/dev/null 2>&1 &
-wm=$!
-trap 'kill "$wm" "$xvfb" 2>/dev/null; rm -rf "$unpacked"' EXIT
+trap "kill $! $xvfb 2>/dev/null" EXIT
 sleep 1
-env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin \
-  setpriv --reuid=65534 --regid=65534 --clear-groups "$unpacked/usr/bin/romwright" >"$unpacked/window.log" 2>&1 &
-window=$!
-timeout 30 xdotool search --sync --onlyvisible --name '^Romwright memory content converter$' >/dev/null \
-  || fail "the window did not show: $(cat "$unpacked/window.log")"
-wmctrl -c 'Romwright memory content converter'
-for _ in $(seq 100); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$window" 2>/dev/null; then
-  kill "$window"
-  fail "the window did not close (an error report about the settings?)"
-fi
-settings="$home/.config/romwright/romwright.ini"
-[ -f "$settings" ] || fail "no settings saved at $settings"
-grep -q '^HexFileName=Select HEX File Name' "$settings" || fail "unexpected settings: $(cat "$settings")"
-[ ! -e "$unpacked/usr/bin/romwright.ini" ] || fail "settings written beside the executable"
-echo "package: the unpacked window saved its settings in ~/.config/romwright"
+title="Romwright memory content converter"
+# run_window HOME LOG COMMAND...: shows the window, closes it, checks the settings.
+run_window() {
+  local home=$1 log=$2
+  shift 2
+  "$@" >"$log" 2>&1 &
+  local window=$!
+  timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null \
+    || fail "the window did not show: $(cat "$log")"
+  wmctrl -c "$title"
+  for _ in $(seq 100); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$window" 2>/dev/null; then kill "$window"; fail "the window did not close: $(cat "$log")"; fi
+  local settings="$home/.config/romwright/romwright.ini"
+  [ -f "$settings" ] || fail "no settings saved at $settings"
+  grep -q "^HexFileName=Select HEX File Name" "$settings" || fail "unexpected settings: $(cat "$settings")"
+}
 
-# The package installed for real, as a user would: apt-get resolves its
-# dependencies, dpkg owns its files, and purging leaves nothing in /usr.
-echo "package: installing $(basename "$deb")"
-installed=1
-trap 'kill "$wm" "$xvfb" 2>/dev/null; rm -rf "$unpacked"
-      [ -z "${installed:-}" ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -q romwright >/dev/null 2>&1 || true' EXIT
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$unpacked/install.log" 2>&1 \
-  || fail "apt-get install failed: $(cat "$unpacked/install.log")"
-owned="$(dpkg -L romwright)"
-for file in /usr/bin/romwright /usr/bin/romwright-cli \
-            /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/romwright.png \
-            /usr/share/icons/hicolor/scalable/apps/romwright.svg \
-            /usr/share/doc/romwright/copyright /usr/share/doc/romwright/changelog.gz; do
-  grep -qxF "$file" <<<"$owned" || fail "dpkg -L romwright does not list $file"
-done
-[ "$(/usr/bin/romwright-cli --version | head -n 1)" = "romwright-cli $version" ] \
-  || fail "installed --version says '$(/usr/bin/romwright-cli --version)'"
+home=/tmp/nobody
+mkdir -m 700 "$home" && chown 65534:65534 "$home"
+run_window "$home" /tmp/unpacked.log env -i DISPLAY=$DISPLAY HOME="$home" PATH=/usr/bin:/bin \
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$sroot/usr/bin/romwright"
+[ ! -e "$sroot/usr/bin/romwright.ini" ] || fail "settings written beside the executable"
+echo "package: the window run by another user saved its settings in ~/.config/romwright"
 
-# Root may write /usr/bin, yet an installed window keeps its settings in the
-# user's configuration folder like any other user's.
-home="$(mktemp -d -p "$unpacked" root-home.XXXXXX)"
-(cd "$home" && exec env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin /usr/bin/romwright) \
-  >"$unpacked/installed-window.log" 2>&1 &
-window=$!
-timeout 30 xdotool search --sync --onlyvisible --name '^Romwright memory content converter$' >/dev/null \
-  || fail "the installed window did not show: $(cat "$unpacked/installed-window.log")"
-wmctrl -c 'Romwright memory content converter'
-for _ in $(seq 100); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$window" 2>/dev/null; then
-  kill "$window"
-  fail "the installed window did not close"
-fi
-if [ -e /usr/bin/romwright.ini ]; then
-  rm -f /usr/bin/romwright.ini
-  fail "the installed window wrote its settings beside the executable, /usr/bin/romwright.ini"
-fi
-settings="$home/.config/romwright/romwright.ini"
-[ -f "$settings" ] || fail "the installed window saved no settings at $settings"
-grep -q '^HexFileName=Select HEX File Name' "$settings" || fail "unexpected settings: $(cat "$settings")"
-echo "package: installed; the installed window saved its settings in ~/.config/romwright"
-
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q romwright >"$unpacked/purge.log" 2>&1 \
-  || fail "apt-get purge failed: $(cat "$unpacked/purge.log")"
-installed=
-! dpkg-query -W -f='${Status}' romwright 2>/dev/null | grep -q 'ok installed' || fail "still installed after the purge"
-# /usr/local is the hand-made installation's, not the package's.
-left="$(find /usr -path /usr/local -prune -o -name '*romwright*' -print)"
-[ -z "$left" ] || fail "left in /usr after the purge: $left"
-echo "package: purged; nothing of it left in /usr"
+mkdir /tmp/upper /tmp/work
+mount -t overlay overlay -o "lowerdir=$sroot/usr/bin:/usr/bin,upperdir=/tmp/upper,workdir=/tmp/work" /usr/bin
+home=/tmp/root-home
+mkdir -m 700 "$home"
+run_window "$home" /tmp/installed.log env -i DISPLAY=$DISPLAY HOME="$home" PATH=/usr/bin:/bin /usr/bin/romwright
+[ ! -e /tmp/upper/romwright.ini ] || fail "the window run by root wrote its settings beside /usr/bin/romwright"
+echo "package: the window run by root from /usr/bin saved its settings in ~/.config/romwright"
+'
