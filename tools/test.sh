@@ -7,15 +7,17 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
+cat <<EOF
+tools/test.sh: first installs with apt-get whatever tools/deps.sh lists and is
+missing (the compilers, Qt 6, GHDL, Icarus Verilog, Verilator, Yosys, a RISC-V
+toolchain, mingw-w64 with Wine, Xvfb, lintian; a long download the first time),
+then builds and tests in build/, build-asan/, build-portable/, build-windows/
+and build-fuzz/ under $root, the package check's scratch root included.
+It takes roughly 30 to 60 minutes on a 2-core machine.
+EOF
 bash "$root/tools/deps.sh"
 
 export QT_QPA_PLATFORM=offscreen
-
-# The attack tests need the kernel's rule against following links planted in
-# sticky folders, which Debian turns on by default and some containers do not.
-if [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/fs/protected_symlinks ]; then
-  echo 1 >/proc/sys/fs/protected_symlinks || true
-fi
 
 echo "== release build and tests"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DROMWRIGHT_BUILD_BENCH=ON >/dev/null
