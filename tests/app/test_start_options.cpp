@@ -27,6 +27,7 @@ TEST(StartOptions, HelpAndVersionAnswerOtherWordsOpenTheWindow)
         {{"--help"}, help},
         {{"-h"}, help},
         {{"--version"}, version},
+        {{"-V"}, version},
         {{"rom.hex", "--version"}, version},
         {{"--version", "--help"}, version},
         {{"--", "--help"}, ""},

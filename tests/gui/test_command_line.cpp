@@ -39,6 +39,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("version");
         QTest::newRow("--version") << QStringList{"--version"} << true;
+        QTest::newRow("-V") << QStringList{"-V"} << true;
         QTest::newRow("--help") << QStringList{"--help"} << false;
         QTest::newRow("the first of both") << QStringList{"--help", "--version"} << false;
         QTest::newRow("after a Qt option") << QStringList{"-platform", "offscreen", "--version"} << true;

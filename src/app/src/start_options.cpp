@@ -10,13 +10,14 @@ constexpr char ProgramName[] = "romwright";
 
 constexpr char Usage[] =
     "Usage: romwright [--help | --version]\n"
-    "Opens the Romwright window, which turns the data records of an Intel HEX file\n"
-    "into a VHDL ROM description.\n"
+    "Opens the Romwright window, which turns an Intel HEX file into a byte-wide\n"
+    "VHDL ROM of 128 bytes to 32 KiB and remembers the files and the size.\n"
     "\n"
-    "  --help      show this help\n"
-    "  --version   show the version\n"
+    "  -h, --help      show this help\n"
+    "  -V, --version   show the version\n"
     "\n"
-    "romwright-cli converts from the command line, in more formats and styles.\n";
+    "romwright-cli converts firmware images (Intel HEX, S-records or binary) into\n"
+    "ROMs and memory files (VHDL, Verilog, $readmemh, MIF or COE) at any width.\n";
 
 } // namespace
 
@@ -26,7 +27,7 @@ TStartRequest ParseStartArguments(const std::vector<std::string>& args, std::str
         // Past "--" the words are not options.
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") return {TStartRequest::TAction::Answer, Usage};
-        if (arg == "--version") return {TStartRequest::TAction::Answer, VersionText(ProgramName, version)};
+        if (arg == "--version" || arg == "-V") return {TStartRequest::TAction::Answer, VersionText(ProgramName, version)};
     }
     return {};
 }
