@@ -101,9 +101,11 @@ std::string Usage()
     inputs.front() += " (default)";
     const char* const systemHelp = SystemHelpSwitch();
     return "Usage: romwright-cli [OPTION]... INPUT OUTPUT\n"
-           "Converts the data records of INPUT (Intel HEX unless --input says otherwise)\n"
-           "into a ROM description in OUTPUT (VHDL unless --format says otherwise). A VHDL\n"
-           "entity is named after OUTPUT's file name less its last four characters.\n"
+           "Turns a firmware image into a ROM or memory file, in words of 8 to 64 bits:\n"
+           "INPUT is Intel HEX, S-records or binary (--input; Intel HEX by default),\n"
+           "OUTPUT is VHDL, Verilog, a $readmemh file, MIF or COE (--format; VHDL by\n"
+           "default). A VHDL entity is named after OUTPUT's file name less its last four\n"
+           "characters, a Verilog module after it less its extension.\n"
            "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
            "else there; a VHDL or Verilog design then needs --entity.\n"
            "\n"
