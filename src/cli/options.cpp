@@ -111,7 +111,7 @@ std::string Usage()
            "                   (k = 1024; byte counts " + ByteCountRange() + " also work), or any\n"
            "                   whole number of words up to 16M (M = 1048576), or auto: the\n"
            "                   smallest of the named sizes that holds the highest address,\n"
-           "                   above them the next power of two; default " + MemorySizes.front().Name + "\n" +
+           "                   above them the next power of two (the default)\n" +
            UsageShape +
            "  --format FORMAT  " + OneOf(formats) + "\n"
            "  --input FORMAT   " + OneOf(inputs) + "\n" +
@@ -217,6 +217,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     TCliOptions options;
     // A build flow rebuilds what depends on an output only when its bytes change.
     options.Conversion.KeepUnchangedOutput = true;
+    // A pipe's image has no size to name, and the data's own is what a flow wants.
+    options.Conversion.AutoSize = true;
     const auto fail = [&](std::string why) {
         options.Action = TCliOptions::TAction::UsageError;
         options.Error = std::move(why);

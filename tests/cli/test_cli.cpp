@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,9 +90,11 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         std::string Input;
         std::string Output;
         std::string Message;
+        std::vector<std::string> Options = {};
     };
     const TRow rows[] = {
-        {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n"},
+        {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n",
+         {"--size", "128"}},
         {dir / "none.hex", dir / "rom.vhd",
          "romwright-cli: The file \"" + dir / "none.hex" + "\" not exists. Select the valid file name, please.\n"},
         {dir / "bad.hex", dir / "rom.vhd",
@@ -100,7 +103,10 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
          "romwright-cli: Entity name \"\" is not a valid VHDL identifier. Choose another output file name.\n"},
     };
     for (const auto& row : rows) {
-        const TCliRun run = Run({row.Input, row.Output});
+        std::vector<std::string> args = row.Options;
+        args.push_back(row.Input);
+        args.push_back(row.Output);
+        const TCliRun run = Run(args);
         EXPECT_EQ(run.Exit, 1);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err, row.Message);
@@ -342,7 +348,7 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
         // window's, after the program's name.
         {"\"$CLI\" fifo.hex rom.vhd", "fifo.hex: The file \"fifo.hex\" is not a regular file"},
         {"\"$CLI\" none.hex rom.vhd", "The file \"none.hex\" not exists. Select the valid file name, please."},
-        {"\"$CLI\" big.hex rom.vhd", "Memory size 128 bytes is too small. Max addr is 128."},
+        {"\"$CLI\" --size 128 big.hex rom.vhd", "Memory size 128 bytes is too small. Max addr is 128."},
         {"\"$CLI\" noend.hex no/such/rom.vhd", "Cannot create file \"no/such/rom.vhd\". No such file or directory"},
         {"mkdir -p dir.vhd && \"$CLI\" noend.hex dir.vhd", "Cannot create file \"dir.vhd\". Is a directory"},
         {"cp noend.hex rom.vhd && \"$CLI\" rom.vhd rom.vhd",
@@ -373,7 +379,7 @@ TEST_F(CliShell, QuietPrintsNothingWhenAFileIsWritten)
         EXPECT_EQ(ReadFile(dir / "rom.vhd"), Replaced(ReadFile(dir / "loud.vhd"), "loud", "rom")) << quiet;
         // Unchanged: left alone, and still nothing on stdout.
         EXPECT_EQ(Sh("\"$CLI\" in.hex rom.vhd " + std::string(quiet)).Out, "") << quiet;
-        const TCliRun failed = Sh("\"$CLI\" " + std::string(quiet) + " big.hex rom.vhd");
+        const TCliRun failed = Sh("\"$CLI\" " + std::string(quiet) + " --size 128 big.hex rom.vhd");
         EXPECT_EQ(failed.Exit, 1);
         EXPECT_EQ(failed.Out, "");
         EXPECT_EQ(failed.Err, "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n");
@@ -483,8 +489,76 @@ TEST_F(CliShell, DashWritesStandardOutput)
 
     // A failure writes nothing on stdout.
     WriteFile(dir / "big.hex", Record(0x80, {1}) + "\n");
-    const TCliRun failed = Sh("\"$CLI\" --format mem big.hex -");
+    const TCliRun failed = Sh("\"$CLI\" --format mem --size 128 big.hex -");
     EXPECT_EQ(failed.Exit, 1);
     EXPECT_EQ(failed.Out, "");
     EXPECT_EQ(failed.Err, "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n");
+}
+
+// Without --size the data's own size is taken: the smallest named size that
+// holds it, above them the next power of two.
+TEST_F(CliShell, SizeComesFromTheDataByDefault)
+{
+    struct TRow {
+        int Address;
+        std::string Options;
+        std::string Out;
+    };
+    const TRow rows[] = {
+        {0x7F, "", "Done! Max used addr is 127 (dec), memory size is 128 bytes.\n"},
+        {0x80, "", "Done! Max used addr is 128 (dec), memory size is 256 bytes.\n"},
+        {0xFFFF, "", "Done! Max used addr is 65535 (dec), memory size is 65536 bytes.\n"},
+        {0x80, "--format mem --width 64", "Done! Max used addr is 128 (dec), memory size is 256 bytes.\n"},
+    };
+    for (const TRow& row : rows) {
+        WriteFile(dir / "in.hex", Record(row.Address, {7}) + "\n");
+        const TCliRun run = Sh("\"$CLI\" " + row.Options + " in.hex rom.out");
+        EXPECT_EQ(run.Exit, 0) << row.Address << run.Err;
+        EXPECT_EQ(run.Out, row.Out);
+        // The same as the size named.
+        EXPECT_EQ(Sh("\"$CLI\" --size auto " + row.Options + " in.hex auto.out").Out, row.Out);
+        EXPECT_EQ(ReadFile(dir / "rom.out"), Replaced(ReadFile(dir / "auto.out"), "auto", "rom"));
+    }
+}
+
+// The pipe of the README and of the man page, run as written, with an image
+// past 128 bytes: the memory file holds every word of the smallest size.
+TEST_F(CliShell, DocumentedPipeRunsAsWritten)
+{
+#ifndef ROMWRIGHT_SREC_CAT
+    GTEST_SKIP() << "srec_cat not found";
+#else
+    std::string image;
+    for (int a = 0; a < 300; ++a) image += static_cast<char>(a * 7 + 3);
+    WriteFile(dir / "fw.bin", image);
+    ASSERT_EQ(Sh(ShellQuoted(ROMWRIGHT_SREC_CAT) + " fw.bin -binary -o firmware.srec").Exit, 0);
+    image.resize(512, '\0');
+
+    const std::string source = std::string(ROMWRIGHT_TEST_DATA) + "/../../";
+    for (const std::string doc : {"README.md", "docs/man/romwright-cli.1"}) {
+        const std::string text = ReadFile(source + doc);
+        const std::size_t at = text.find("srec_cat firmware.srec");
+        ASSERT_NE(at, std::string::npos) << doc;
+        // As the man page shows it, less roff's escapes.
+        const std::string line = Replaced(text.substr(at, text.find('\n', at) - at), "\\-", "-");
+        ASSERT_NE(line.find("| romwright-cli "), std::string::npos) << line;
+        const int width = line.find("--width 16") != std::string::npos ? 16 : 8;
+
+        std::filesystem::remove(dir.Path() / "rom.mem");
+        const TCliRun run = Sh("PATH=\"$(dirname \"$CLI\")\":\"$PATH\"; " + line);
+        EXPECT_EQ(run.Exit, 0) << line;
+        EXPECT_EQ(run.Err.find("romwright-cli"), std::string::npos) << run.Err;
+        // Little endian: a word's lowest byte last in its digits.
+        std::string want;
+        for (std::size_t w = 0; w < image.size(); w += width / 8) {
+            for (int k = width / 8 - 1; k >= 0; --k) {
+                char digits[3];
+                std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(image[w + k]));
+                want += digits;
+            }
+            want += "\n";
+        }
+        EXPECT_EQ(ReadFile(dir / "rom.mem"), want) << line;
+    }
+#endif
 }
