@@ -2,6 +2,7 @@
 
 #include "romwright/memory_sizes.hpp"
 #include "romwright/platform/console.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
 #include "romwright/version_text.hpp"
 
@@ -379,6 +380,18 @@ int RunCli(const TCliOptions& options)
         break;
     }
     const TConversionOptions& c = options.Conversion;
+    // A path the system refuses is told in its words, as cat and srec_cat
+    // tell it; the run's own texts are the window's.
+    const auto refused = [](const std::string& path, const std::string& problem) {
+        WriteConsoleText(stderr, "romwright-cli: " + path + ": " + problem + "\n");
+        return 1;
+    };
+    if (!c.ReadStandardInput)
+        if (const std::string problem = InputPathProblem(options.InputPath); !problem.empty())
+            return refused(options.InputPath, problem);
+    if (!c.WriteStandardOutput)
+        if (const std::string problem = OutputPathProblem(options.OutputPath); !problem.empty())
+            return refused(options.OutputPath, problem);
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
     const auto result = RunConversion(input, options.OutputPath, c);
     if (result.Outcome == TRunOutcome::Written) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "hex_record.hpp"
 #include "romwright/conversion.hpp"
@@ -95,8 +96,7 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
     const TRow rows[] = {
         {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n",
          {"--size", "128"}},
-        {dir / "none.hex", dir / "rom.vhd",
-         "romwright-cli: The file \"" + dir / "none.hex" + "\" not exists. Select the valid file name, please.\n"},
+        {dir / "none.hex", dir / "rom.vhd", "romwright-cli: " + dir / "none.hex" + ": No such file or directory\n"},
         {dir / "bad.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "bad.hex" + ":1: ''$ZZ'' is not a valid integer value\n"},
         {dir / "big.hex", dir / "rom",
@@ -307,7 +307,6 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
     WriteFile(dir / "fw.bin", "\x01\x02");
     std::filesystem::create_directory(dir.Path() / "sub");
     WriteFile(dir / "sub/fw17.hex", ReadFile(dir / "fw17.hex"));
-    ASSERT_EQ(Sh("mkfifo fifo.hex").Exit, 0);
 
     struct TRow {
         std::string Script;
@@ -344,13 +343,9 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
          "<stdin>:2: 'G' at position 7 is not a hexadecimal digit"},
         {"cat fw.bin | \"$CLI\" --input binary --base 8 - rom.vhd",
          "<stdin>: Address 0 (0x0) is below the base address 8 (0x8)"},
-        // An input that cannot be opened names it; the other messages are the
-        // window's, after the program's name.
-        {"\"$CLI\" fifo.hex rom.vhd", "fifo.hex: The file \"fifo.hex\" is not a regular file"},
-        {"\"$CLI\" none.hex rom.vhd", "The file \"none.hex\" not exists. Select the valid file name, please."},
+        // The run's other messages are the window's, after the program's name.
         {"\"$CLI\" --size 128 big.hex rom.vhd", "Memory size 128 bytes is too small. Max addr is 128."},
         {"\"$CLI\" noend.hex no/such/rom.vhd", "Cannot create file \"no/such/rom.vhd\". No such file or directory"},
-        {"mkdir -p dir.vhd && \"$CLI\" noend.hex dir.vhd", "Cannot create file \"dir.vhd\". Is a directory"},
         {"cp noend.hex rom.vhd && \"$CLI\" rom.vhd rom.vhd",
          "The output file \"rom.vhd\" is the input file. Choose another output file name."},
     };
@@ -361,6 +356,46 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
         EXPECT_EQ(run.Err, "romwright-cli: " + row.Err + "\n") << row.Script;
         std::filesystem::remove(dir.Path() / "rom.vhd");
     }
+}
+
+// A path that is no file to read, or no place for a file to write, is told
+// in the system's words after the path, as cat tells it; nothing is written.
+TEST_F(CliShell, PathsAreRefusedInTheSystemsWords)
+{
+    WriteFile(dir / "in.hex", Record(0, {1}) + "\n");
+    WriteFile(dir / "secret.hex", Record(0, {1}) + "\n");
+    ASSERT_EQ(Sh("mkdir sub && mkfifo fifo.hex && chmod 000 secret.hex").Exit, 0);
+    // Root reads any file: the unreadable one is read as nobody.
+    const bool root = ::geteuid() == 0;
+    if (root && Sh("command -v setpriv").Exit != 0) GTEST_SKIP() << "root without setpriv";
+    const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct TRow {
+        std::string Args;
+        std::string Err;
+    };
+    const TRow rows[] = {
+        {"none.hex rom.vhd", "none.hex: No such file or directory"},
+        {"no/such.hex rom.vhd", "no/such.hex: No such file or directory"},
+        {"sub rom.vhd", "sub: Is a directory"},
+        {"/dev/zero rom.vhd", "/dev/zero: Not a regular file"},
+        {"fifo.hex rom.vhd", "fifo.hex: Not a regular file"},
+        {"secret.hex rom.vhd", "secret.hex: Permission denied"},
+        {"in.hex sub", "sub: Is a directory"},
+        {"in.hex sub/", "sub/: Is a directory"},
+        {"--entity rom in.hex /dev/null", "/dev/null: Not a regular file"},
+        {"in.hex /dev/null", "/dev/null: Not a regular file"},
+        {"--format mem in.hex /dev/null", "/dev/null: Not a regular file"},
+        // The input first, as the run reads it first.
+        {"none.hex sub", "none.hex: No such file or directory"},
+    };
+    for (const TRow& row : rows) {
+        const TCliRun run = Sh(asUser + "\"$CLI\" " + row.Args);
+        EXPECT_EQ(run.Exit, 1) << row.Args;
+        EXPECT_EQ(run.Out, "") << row.Args;
+        EXPECT_EQ(run.Err, "romwright-cli: " + row.Err + "\n") << row.Args;
+        EXPECT_FALSE(Exists("rom.vhd")) << row.Args;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "sub"));
 }
 
 // -q and --quiet: nothing on stdout when the file is written; a message on
