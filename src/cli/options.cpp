@@ -124,6 +124,49 @@ std::string Usage()
 
 namespace {
 
+// The edit distance from a to b, ASCII case aside: characters put in, left
+// out or changed, and two neighbours swapped, each one step.
+std::size_t Distance(std::string_view a, std::string_view b)
+{
+    const auto same = [](char x, char y) { return ToLowerAscii(x) == ToLowerAscii(y); };
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return last[b.size()];
+}
+
+// "; did you mean 'x'?" for the name nearest to typed where one is near: a
+// slip or two of typing away (one in three characters), or the only name
+// typed begins. prefix goes before the name shown.
+std::string DidYouMean(std::string_view typed, const std::vector<std::string>& names, std::string_view prefix = "")
+{
+    const std::string* nearest = nullptr;
+    std::size_t nearestDistance = std::max<std::size_t>(1, typed.size() / 3) + 1;
+    const std::string* begun = nullptr;
+    int begunCount = 0;
+    for (const std::string& name : names) {
+        if (const std::size_t d = Distance(typed, name); d < nearestDistance) {
+            nearest = &name;
+            nearestDistance = d;
+        }
+        if (!typed.empty() && name.starts_with(typed)) {
+            begun = &name;
+            ++begunCount;
+        }
+    }
+    if (!nearest && begunCount == 1) nearest = begun;
+    return nearest ? "; did you mean '" + std::string(prefix) + *nearest + "'?" : std::string();
+}
+
 // The memory size list's index for a size text: a name (its k in either
 // case) or a byte count.
 std::optional<int> IndexForSize(std::string_view text)
@@ -139,20 +182,19 @@ std::optional<int> IndexForSize(std::string_view text)
     return std::nullopt;
 }
 
-// A size's number and its unit, the suffix taken off.
+// A size's number and its unit, the suffix taken off: k, K or KiB for 1024,
+// M, m or MiB for 1048576.
 std::pair<std::string, unsigned long long> SizeNumber(const std::string& text)
 {
-    std::string digits = text;
-    unsigned long long unit = 1;
-    if (!digits.empty() && (digits.back() == 'k' || digits.back() == 'K' || digits.back() == 'M')) {
-        unit = digits.back() == 'M' ? 1024 * 1024 : 1024;
-        digits.pop_back();
-    }
-    return {digits, unit};
+    static constexpr std::pair<std::string_view, unsigned long long> Units[] = {
+        {"KiB", 1024}, {"MiB", 1024 * 1024}, {"k", 1024}, {"K", 1024}, {"M", 1024 * 1024}, {"m", 1024 * 1024}};
+    for (const auto& [suffix, unit] : Units)
+        if (text.size() > suffix.size() && text.ends_with(suffix))
+            return {text.substr(0, text.size() - suffix.size()), unit};
+    return {text, 1};
 }
 
-// A byte count: a number, or one with a k (1024) or M (1048576) suffix, from
-// 1 to LargestMemoryBytes.
+// A byte count: a number, or one with a unit, from 1 to LargestMemoryBytes.
 std::optional<std::uint32_t> ParseSize(const std::string& text)
 {
     const auto [digits, unit] = SizeNumber(text);
@@ -167,7 +209,9 @@ std::string SizeProblem(const std::string& text)
     const std::string digits = SizeNumber(text).first;
     if (ParseNumber(digits, 0)) return "'" + text + "' holds no word: the smallest size is one word";
     if (NumberDigits(digits)) return "'" + text + "' is more than the largest memory size, 16M";
-    return "unknown memory size '" + text + "'";
+    std::vector<std::string> names{"auto"};
+    for (const TMemorySize& size : MemorySizes) names.push_back(size.Name);
+    return "unknown memory size '" + text + "'" + DidYouMean(text, names);
 }
 
 // The styles an output format is written in: none for an unknown format,
@@ -197,6 +241,40 @@ std::string OneOf(const std::vector<std::string>& names)
         text += names[i];
     }
     return text;
+}
+
+// The long options, less their dashes, in the help's order; Value: takes one.
+struct TLongOption {
+    std::string Name;
+    bool Value;
+};
+const std::vector<TLongOption>& LongOptions()
+{
+    static const std::vector<TLongOption> options{
+        {"size", true},     {"width", true}, {"endian", true}, {"format", true}, {"input", true},
+        {"style", true},    {"entity", true}, {"base", true},  {"load", true},   {"extended", false},
+        {"fill", true},     {"strict", false}, {"quiet", false}, {"help", false}, {"version", false}};
+    return options;
+}
+
+// The long option "--" + typed names, whole or cut short while it names one
+// alone; its "--name", or the usage error in problem.
+std::optional<std::string> LongOption(std::string_view typed, const std::string& arg, std::string& problem)
+{
+    std::vector<std::string> names, begun;
+    for (const TLongOption& option : LongOptions()) {
+        if (option.Name == typed) return "--" + option.Name;
+        names.push_back(option.Name);
+        if (!typed.empty() && option.Name.starts_with(typed)) begun.push_back(option.Name);
+    }
+    if (begun.size() == 1) return "--" + begun.front();
+    if (begun.empty()) {
+        problem = "unknown option '" + arg + "'" + DidYouMean(typed, names, "--");
+    } else {
+        problem = "option '--" + std::string(typed) + "' is ambiguous; possibilities:";
+        for (const std::string& name : begun) problem += " '--" + name + "'";
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -245,31 +323,43 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             optionsDone = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
+        // A value follows as "--name VALUE" or "--name=VALUE".
+        const std::size_t equals = arg.find('=');
+        std::string name = arg.substr(0, equals);
+        if (name.starts_with("--")) {
+            std::string problem;
+            const auto option = LongOption(std::string_view(name).substr(2), arg, problem);
+            if (!option) return fail(problem);
+            name = *option;
+        }
+        const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
+                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q";
+        if (flag && equals != std::string::npos) return fail("option '" + name + "' doesn't allow an argument");
+        if (name == "--help" || name == "-h") {
             options.Action = TCliOptions::TAction::Help;
             return options;
         }
-        if (arg == "--version" || arg == "-V") {
+        if (name == "--version" || name == "-V") {
             options.Action = TCliOptions::TAction::Version;
             return options;
         }
-        if (arg == "--extended" || arg == "--strict") {
-            (arg == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;
+        if (name == "--extended" || name == "--strict") {
+            (name == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;
             continue;
         }
-        if (arg == "--quiet" || arg == "-q") {
+        if (name == "--quiet" || name == "-q") {
             options.Quiet = true;
             continue;
         }
-        // Options with a value, as "--name VALUE" or "--name=VALUE".
-        const std::string name = arg.substr(0, arg.find('='));
-        static constexpr std::string_view WithValue[] = {"--size",  "--style",  "--base",   "--fill", "--entity",
-                                                         "--width", "--endian", "--format", "--input", "--load"};
-        if (std::find(std::begin(WithValue), std::end(WithValue), name) == std::end(WithValue))
-            return fail("unknown option '" + arg + "'");
+        if (!name.starts_with("--")) {
+            // "-size" for "--size", "-w" for "--width".
+            std::vector<std::string> names;
+            for (const TLongOption& option : LongOptions()) names.push_back(option.Name);
+            return fail("unknown option '" + arg + "'" + DidYouMean(std::string_view(name).substr(1), names, "--"));
+        }
         std::string value;
-        if (name.size() < arg.size()) {
-            value = arg.substr(name.size() + 1);
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
         } else {
             if (i + 1 >= args.size()) return fail(name + " needs a value");
             value = args[++i];
@@ -291,23 +381,25 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             // No format has that style: told at once, as any other bad value.
             bool known = false;
             for (const TFormatName& format : OutputFormats()) known |= !value.empty() && format.Style == value;
-            if (!known) return fail("--style: " + NeitherNor(value, StylesOf("vhdl")));
+            if (!known) return fail("--style: " + NeitherNor(value, StylesOf("vhdl")) + DidYouMean(value, StylesOf("vhdl")));
             c.Style = value;
             styleGiven = true;
         } else if (name == "--width") {
             if (value != "8" && value != "16" && value != "32" && value != "64")
-                return fail("--width: '" + value + "' is not 8, 16, 32 or 64");
+                return fail("--width: '" + value + "' is not 8, 16, 32 or 64" + DidYouMean(value, {"8", "16", "32", "64"}));
             c.WordBits = std::stoi(value);
         } else if (name == "--endian") {
-            if (value != "little" && value != "big") return fail("--endian: '" + value + "' is neither little nor big");
+            if (value != "little" && value != "big")
+                return fail("--endian: '" + value + "' is neither little nor big" + DidYouMean(value, {"little", "big"}));
             c.BigEndian = value == "big";
         } else if (name == "--format") {
-            if (StylesOf(value).empty()) return fail("--format: unknown format '" + value + "'");
+            if (StylesOf(value).empty())
+                return fail("--format: '" + value + "' is not " + OneOf(FormatNames()) + DidYouMean(value, FormatNames()));
             c.Format = value;
         } else if (name == "--input") {
             const std::vector<std::string> inputs = InputFormats();
             if (std::find(inputs.begin(), inputs.end(), value) == inputs.end())
-                return fail("--input: '" + value + "' is not " + OneOf(inputs));
+                return fail("--input: '" + value + "' is not " + OneOf(inputs) + DidYouMean(value, inputs));
             c.InputFormat = value;
         } else if (name == "--load") {
             const auto load = ParseNumber(value, 0xFFFFFFFFull);
@@ -343,7 +435,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             return fail("--entity: " + problem);
     const std::uint32_t wordBytes = static_cast<std::uint32_t>(c.WordBits / 8);
     if (c.MemoryBytes % wordBytes != 0)
-        return fail("--size: " + std::to_string(c.MemoryBytes) + " bytes is not a whole number of " +
+        return fail("--size: " + std::to_string(c.MemoryBytes) + (c.MemoryBytes == 1 ? " byte" : " bytes") +
+                    " is not a whole number of " +
                     std::to_string(c.WordBits) + "-bit words");
     if (paths.size() > 2) return fail("too many arguments");
     if (paths.size() != 2) return fail("INPUT and OUTPUT are required");

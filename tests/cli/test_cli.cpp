@@ -70,6 +70,36 @@ TEST_F(Cli, SizesMatchTheWindowsList)
     }
 }
 
+// Sizes with the units GNU tools take, and long options cut short, mean
+// what they mean in full.
+TEST_F(Cli, UnitsAndShortenedOptions)
+{
+    WriteFile(dir / "in.hex", test::HexRecord(0, std::vector<unsigned char>{0, 1}, 4) + "\n:0100000041BE\n");
+    struct TRow {
+        std::vector<std::string> Args;
+        int Bytes;
+    };
+    const TRow rows[] = {
+        {{"--size", "4k"}, 4096},         {{"--size", "4K"}, 4096},   {{"--size", "4KiB"}, 4096},
+        {{"--siz", "4k"}, 4096},          {{"--si=4096"}, 4096},      {{"--size", "1M"}, 1 << 20},
+        {{"--size", "1m"}, 1 << 20},      {{"--size", "1MiB"}, 1 << 20}, {{"--size", "1024KiB"}, 1 << 20},
+        {{"--size", "0x10k"}, 16384},     {{"--size=32KiB", "--wid", "16"}, 32768},
+        // The extended record puts the byte at 0x10000.
+        {{"--ext"}, 131072},              {{"--exte", "--size", "auto"}, 131072},
+    };
+    for (const auto& row : rows) {
+        auto args = row.Args;
+        args.push_back(dir / "in.hex");
+        args.push_back(dir / "rom.vhd");
+        const TCliRun run = Run(args);
+        EXPECT_EQ(run.Exit, 0) << row.Args[0] << run.Err;
+        const int maxAddr = row.Args[0].starts_with("--ext") ? 0x10000 : 0;
+        EXPECT_EQ(run.Out, "Done! Max used addr is " + std::to_string(maxAddr) + " (dec), memory size is " +
+                               std::to_string(row.Bytes) + " bytes.\n")
+            << row.Args[0];
+    }
+}
+
 TEST_F(Cli, WritesTheSameBytesAsTheCore)
 {
     WriteFile(dir / "in.hex", ":10010000214601360121470136007EFE09D2190140\r\n:100110002146017E17C20001FF5F16002148011928\r\n"
@@ -96,6 +126,8 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
     const TRow rows[] = {
         {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n",
          {"--size", "128"}},
+        {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 1 byte is too small. Max addr is 128.\n",
+         {"--size", "1"}},
         {dir / "none.hex", dir / "rom.vhd", "romwright-cli: " + dir / "none.hex" + ": No such file or directory\n"},
         {dir / "bad.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "bad.hex" + ":1: ''$ZZ'' is not a valid integer value\n"},
@@ -144,12 +176,33 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--size", "0x1000001", "a.hex", "b.vhd"}, "--size: '0x1000001' is more than the largest memory size, 16M"},
         {{"--size", "99999999999999999999999", "a.hex", "b.vhd"},
          "--size: '99999999999999999999999' is more than the largest memory size, 16M"},
-        {{"--size", "12q", "a.hex", "b.vhd"}, "--size: unknown memory size '12q'"},
+        {{"--size", "12q", "a.hex", "b.vhd"}, "--size: unknown memory size '12q'; did you mean '128'?"},
+        {{"--size", "KiB", "a.hex", "b.vhd"}, "--size: unknown memory size 'KiB'"},
         {{"a.hex", "b.vhd", "--size"}, "--size needs a value"},
         {{"--fast", "a.hex", "b.vhd"}, "unknown option '--fast'"},
         {{"-x", "a.hex", "b.vhd"}, "unknown option '-x'"},
         {{"-hV", "a.hex", "b.vhd"}, "unknown option '-hV'"},
-        {{"--quiet=yes", "a.hex", "b.vhd"}, "unknown option '--quiet=yes'"},
+        {{"--quiet=yes", "a.hex", "b.vhd"}, "option '--quiet' doesn't allow an argument"},
+        {{"--ext=1", "a.hex", "b.vhd"}, "option '--extended' doesn't allow an argument"},
+        // GNU's habits: a long option cut short while it names one alone, and
+        // the nearest name or value where one is near.
+        {{"--s", "4k", "a.hex", "b.vhd"}, "option '--s' is ambiguous; possibilities: '--size' '--style' '--strict'"},
+        {{"--e=x", "a.hex", "b.vhd"},
+         "option '--e' is ambiguous; possibilities: '--endian' '--entity' '--extended'"},
+        {{"--sise", "4k", "a.hex", "b.vhd"}, "unknown option '--sise'; did you mean '--size'?"},
+        {{"--verison", "a.hex", "b.vhd"}, "unknown option '--verison'; did you mean '--version'?"},
+        {{"--endianess=big", "a.hex", "b.vhd"}, "unknown option '--endianess=big'; did you mean '--endian'?"},
+        {{"-size", "4k", "a.hex", "b.vhd"}, "unknown option '-size'; did you mean '--size'?"},
+        {{"--format", "vhd", "a.hex", "b.vhd"},
+         "--format: 'vhd' is not vhdl, verilog, mem, mif or coe; did you mean 'vhdl'?"},
+        {{"--format", "xlsx", "a.hex", "b.vhd"}, "--format: 'xlsx' is not vhdl, verilog, mem, mif or coe"},
+        {{"--input", "bin", "a.hex", "b.vhd"}, "--input: 'bin' is not ihex, srec or binary; did you mean 'binary'?"},
+        {{"--endian=bigg", "a.hex", "b.vhd"}, "--endian: 'bigg' is neither little nor big; did you mean 'big'?"},
+        {{"--style", "Sync", "a.hex", "b.vhd"}, "--style: 'Sync' is neither case nor sync; did you mean 'sync'?"},
+        {{"--width", "61", "a.hex", "b.vhd"}, "--width: '61' is not 8, 16, 32 or 64; did you mean '16'?"},
+        {{"--size", "auot", "a.hex", "b.vhd"}, "--size: unknown memory size 'auot'; did you mean 'auto'?"},
+        {{"--size", "1", "--width", "16", "a.hex", "b.vhd"}, "--size: 1 byte is not a whole number of 16-bit words"},
+        {{"--size", "17MiB", "a.hex", "b.vhd"}, "--size: '17MiB' is more than the largest memory size, 16M"},
         {{"--entity", "1rom", "a.hex", "b.vhd"},
          "--entity: Entity name \"1rom\" is not a valid VHDL identifier. Choose another entity name."},
         {{"--entity", "signal", "a.hex", "b.vhd"},
