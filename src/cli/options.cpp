@@ -243,33 +243,23 @@ std::string OneOf(const std::vector<std::string>& names)
     return text;
 }
 
-// The long options, less their dashes, in the help's order; Value: takes one.
-struct TLongOption {
-    std::string Name;
-    bool Value;
-};
-const std::vector<TLongOption>& LongOptions()
-{
-    static const std::vector<TLongOption> options{
-        {"size", true},     {"width", true}, {"endian", true}, {"format", true}, {"input", true},
-        {"style", true},    {"entity", true}, {"base", true},  {"load", true},   {"extended", false},
-        {"fill", true},     {"strict", false}, {"quiet", false}, {"help", false}, {"version", false}};
-    return options;
-}
+// The long options less their dashes, in the help's order.
+const std::vector<std::string> LongOptions{"size",  "width",  "endian", "format",   "input", "style",
+                                           "entity", "base",  "load",   "extended", "fill",  "strict",
+                                           "quiet", "help",   "version"};
 
 // The long option "--" + typed names, whole or cut short while it names one
 // alone; its "--name", or the usage error in problem.
 std::optional<std::string> LongOption(std::string_view typed, const std::string& arg, std::string& problem)
 {
-    std::vector<std::string> names, begun;
-    for (const TLongOption& option : LongOptions()) {
-        if (option.Name == typed) return "--" + option.Name;
-        names.push_back(option.Name);
-        if (!typed.empty() && option.Name.starts_with(typed)) begun.push_back(option.Name);
+    std::vector<std::string> begun;
+    for (const std::string& name : LongOptions) {
+        if (name == typed) return "--" + name;
+        if (!typed.empty() && name.starts_with(typed)) begun.push_back(name);
     }
     if (begun.size() == 1) return "--" + begun.front();
     if (begun.empty()) {
-        problem = "unknown option '" + arg + "'" + DidYouMean(typed, names, "--");
+        problem = "unknown option '" + arg + "'" + DidYouMean(typed, LongOptions, "--");
     } else {
         problem = "option '--" + std::string(typed) + "' is ambiguous; possibilities:";
         for (const std::string& name : begun) problem += " '--" + name + "'";
@@ -351,12 +341,10 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             options.Quiet = true;
             continue;
         }
-        if (!name.starts_with("--")) {
-            // "-size" for "--size", "-w" for "--width".
-            std::vector<std::string> names;
-            for (const TLongOption& option : LongOptions()) names.push_back(option.Name);
-            return fail("unknown option '" + arg + "'" + DidYouMean(std::string_view(name).substr(1), names, "--"));
-        }
+        // "-size" for "--size", "-w" for "--width".
+        if (!name.starts_with("--"))
+            return fail("unknown option '" + arg + "'" +
+                        DidYouMean(std::string_view(name).substr(1), LongOptions, "--"));
         std::string value;
         if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
@@ -381,20 +369,24 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             // No format has that style: told at once, as any other bad value.
             bool known = false;
             for (const TFormatName& format : OutputFormats()) known |= !value.empty() && format.Style == value;
-            if (!known) return fail("--style: " + NeitherNor(value, StylesOf("vhdl")) + DidYouMean(value, StylesOf("vhdl")));
+            const std::vector<std::string> styles = StylesOf("vhdl");
+            if (!known) return fail("--style: " + NeitherNor(value, styles) + DidYouMean(value, styles));
             c.Style = value;
             styleGiven = true;
         } else if (name == "--width") {
-            if (value != "8" && value != "16" && value != "32" && value != "64")
-                return fail("--width: '" + value + "' is not 8, 16, 32 or 64" + DidYouMean(value, {"8", "16", "32", "64"}));
+            const std::vector<std::string> widths{"8", "16", "32", "64"};
+            if (std::find(widths.begin(), widths.end(), value) == widths.end())
+                return fail("--width: '" + value + "' is not " + OneOf(widths) + DidYouMean(value, widths));
             c.WordBits = std::stoi(value);
         } else if (name == "--endian") {
+            const std::vector<std::string> orders{"little", "big"};
             if (value != "little" && value != "big")
-                return fail("--endian: '" + value + "' is neither little nor big" + DidYouMean(value, {"little", "big"}));
+                return fail("--endian: " + NeitherNor(value, orders) + DidYouMean(value, orders));
             c.BigEndian = value == "big";
         } else if (name == "--format") {
+            const std::vector<std::string> formats = FormatNames();
             if (StylesOf(value).empty())
-                return fail("--format: '" + value + "' is not " + OneOf(FormatNames()) + DidYouMean(value, FormatNames()));
+                return fail("--format: '" + value + "' is not " + OneOf(formats) + DidYouMean(value, formats));
             c.Format = value;
         } else if (name == "--input") {
             const std::vector<std::string> inputs = InputFormats();
@@ -436,8 +428,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     const std::uint32_t wordBytes = static_cast<std::uint32_t>(c.WordBits / 8);
     if (c.MemoryBytes % wordBytes != 0)
         return fail("--size: " + std::to_string(c.MemoryBytes) + (c.MemoryBytes == 1 ? " byte" : " bytes") +
-                    " is not a whole number of " +
-                    std::to_string(c.WordBits) + "-bit words");
+                    " is not a whole number of " + std::to_string(c.WordBits) + "-bit words");
     if (paths.size() > 2) return fail("too many arguments");
     if (paths.size() != 2) return fail("INPUT and OUTPUT are required");
     options.InputPath = paths[0];
