@@ -2,6 +2,7 @@
 
 #include "romwright/memory_sizes.hpp"
 #include "romwright/platform/console.hpp"
+#include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
 #include "romwright/version_text.hpp"
 
@@ -113,7 +114,7 @@ std::string Usage()
            "                   (k = 1024; byte counts " + ByteCountRange() + " also work), or any\n"
            "                   whole number of words up to 16M (M = 1048576), or auto: the\n"
            "                   smallest of the named sizes that holds the highest address,\n"
-           "                   above them the next power of two; default " + MemorySizes.front().Name + "\n" +
+           "                   above them the next power of two (the default)\n" +
            UsageShape +
            "  --format FORMAT  " + OneOf(formats) + "\n"
            "  --input FORMAT   " + OneOf(inputs) + "\n" +
@@ -124,6 +125,49 @@ std::string Usage()
 
 
 namespace {
+
+// The edit distance from a to b, ASCII case aside: characters put in, left
+// out or changed, and two neighbours swapped, each one step.
+std::size_t Distance(std::string_view a, std::string_view b)
+{
+    const auto same = [](char x, char y) { return ToLowerAscii(x) == ToLowerAscii(y); };
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return last[b.size()];
+}
+
+// "; did you mean 'x'?" for the name nearest to typed where one is near: a
+// slip or two of typing away (one in three characters), or the only name
+// typed begins. prefix goes before the name shown.
+std::string DidYouMean(std::string_view typed, const std::vector<std::string>& names, std::string_view prefix = "")
+{
+    const std::string* nearest = nullptr;
+    std::size_t nearestDistance = std::max<std::size_t>(1, typed.size() / 3) + 1;
+    const std::string* begun = nullptr;
+    int begunCount = 0;
+    for (const std::string& name : names) {
+        if (const std::size_t d = Distance(typed, name); d < nearestDistance) {
+            nearest = &name;
+            nearestDistance = d;
+        }
+        if (!typed.empty() && name.starts_with(typed)) {
+            begun = &name;
+            ++begunCount;
+        }
+    }
+    if (!nearest && begunCount == 1) nearest = begun;
+    return nearest ? "; did you mean '" + std::string(prefix) + *nearest + "'?" : std::string();
+}
 
 // The memory size list's index for a size text: a name (its k in either
 // case) or a byte count.
@@ -140,20 +184,19 @@ std::optional<int> IndexForSize(std::string_view text)
     return std::nullopt;
 }
 
-// A size's number and its unit, the suffix taken off.
+// A size's number and its unit, the suffix taken off: k, K or KiB for 1024,
+// M, m or MiB for 1048576.
 std::pair<std::string, unsigned long long> SizeNumber(const std::string& text)
 {
-    std::string digits = text;
-    unsigned long long unit = 1;
-    if (!digits.empty() && (digits.back() == 'k' || digits.back() == 'K' || digits.back() == 'M')) {
-        unit = digits.back() == 'M' ? 1024 * 1024 : 1024;
-        digits.pop_back();
-    }
-    return {digits, unit};
+    static constexpr std::pair<std::string_view, unsigned long long> Units[] = {
+        {"KiB", 1024}, {"MiB", 1024 * 1024}, {"k", 1024}, {"K", 1024}, {"M", 1024 * 1024}, {"m", 1024 * 1024}};
+    for (const auto& [suffix, unit] : Units)
+        if (text.size() > suffix.size() && text.ends_with(suffix))
+            return {text.substr(0, text.size() - suffix.size()), unit};
+    return {text, 1};
 }
 
-// A byte count: a number, or one with a k (1024) or M (1048576) suffix, from
-// 1 to LargestMemoryBytes.
+// A byte count: a number, or one with a unit, from 1 to LargestMemoryBytes.
 std::optional<std::uint32_t> ParseSize(const std::string& text)
 {
     const auto [digits, unit] = SizeNumber(text);
@@ -168,7 +211,9 @@ std::string SizeProblem(const std::string& text)
     const std::string digits = SizeNumber(text).first;
     if (ParseNumber(digits, 0)) return "'" + text + "' holds no word: the smallest size is one word";
     if (NumberDigits(digits)) return "'" + text + "' is more than the largest memory size, 16M";
-    return "unknown memory size '" + text + "'";
+    std::vector<std::string> names{"auto"};
+    for (const TMemorySize& size : MemorySizes) names.push_back(size.Name);
+    return "unknown memory size '" + text + "'" + DidYouMean(text, names);
 }
 
 // The styles an output format is written in: none for an unknown format,
@@ -200,6 +245,30 @@ std::string OneOf(const std::vector<std::string>& names)
     return text;
 }
 
+// The long options less their dashes, in the help's order.
+const std::vector<std::string> LongOptions{"size",  "width",  "endian", "format",   "input", "style",
+                                           "entity", "base",  "load",   "extended", "fill",  "strict",
+                                           "quiet", "help",   "version"};
+
+// The long option "--" + typed names, whole or cut short while it names one
+// alone; its "--name", or the usage error in problem.
+std::optional<std::string> LongOption(std::string_view typed, const std::string& arg, std::string& problem)
+{
+    std::vector<std::string> begun;
+    for (const std::string& name : LongOptions) {
+        if (name == typed) return "--" + name;
+        if (!typed.empty() && name.starts_with(typed)) begun.push_back(name);
+    }
+    if (begun.size() == 1) return "--" + begun.front();
+    if (begun.empty()) {
+        problem = "unknown option '" + arg + "'" + DidYouMean(typed, LongOptions, "--");
+    } else {
+        problem = "option '--" + std::string(typed) + "' is ambiguous; possibilities:";
+        for (const std::string& name : begun) problem += " '--" + name + "'";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<unsigned long long> ParseNumber(const std::string& text, unsigned long long max)
@@ -219,6 +288,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     TCliOptions options;
     // A build flow rebuilds what depends on an output only when its bytes change.
     options.Conversion.KeepUnchangedOutput = true;
+    // A pipe's image has no size to name, and the data's own is what a flow wants.
+    options.Conversion.AutoSize = true;
     const auto fail = [&](std::string why) {
         options.Action = TCliOptions::TAction::UsageError;
         options.Error = std::move(why);
@@ -244,31 +315,41 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             optionsDone = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
+        // A value follows as "--name VALUE" or "--name=VALUE".
+        const std::size_t equals = arg.find('=');
+        std::string name = arg.substr(0, equals);
+        if (name.starts_with("--")) {
+            std::string problem;
+            const auto option = LongOption(std::string_view(name).substr(2), arg, problem);
+            if (!option) return fail(problem);
+            name = *option;
+        }
+        const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
+                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q";
+        if (flag && equals != std::string::npos) return fail("option '" + name + "' doesn't allow an argument");
+        if (name == "--help" || name == "-h") {
             options.Action = TCliOptions::TAction::Help;
             return options;
         }
-        if (arg == "--version" || arg == "-V") {
+        if (name == "--version" || name == "-V") {
             options.Action = TCliOptions::TAction::Version;
             return options;
         }
-        if (arg == "--extended" || arg == "--strict") {
-            (arg == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;
+        if (name == "--extended" || name == "--strict") {
+            (name == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;
             continue;
         }
-        if (arg == "--quiet" || arg == "-q") {
+        if (name == "--quiet" || name == "-q") {
             options.Quiet = true;
             continue;
         }
-        // Options with a value, as "--name VALUE" or "--name=VALUE".
-        const std::string name = arg.substr(0, arg.find('='));
-        static constexpr std::string_view WithValue[] = {"--size",  "--style",  "--base",   "--fill", "--entity",
-                                                         "--width", "--endian", "--format", "--input", "--load"};
-        if (std::find(std::begin(WithValue), std::end(WithValue), name) == std::end(WithValue))
-            return fail("unknown option '" + arg + "'");
+        // "-size" for "--size", "-w" for "--width".
+        if (!name.starts_with("--"))
+            return fail("unknown option '" + arg + "'" +
+                        DidYouMean(std::string_view(name).substr(1), LongOptions, "--"));
         std::string value;
-        if (name.size() < arg.size()) {
-            value = arg.substr(name.size() + 1);
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
         } else {
             if (i + 1 >= args.size()) return fail(name + " needs a value");
             value = args[++i];
@@ -290,23 +371,29 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             // No format has that style: told at once, as any other bad value.
             bool known = false;
             for (const TFormatName& format : OutputFormats()) known |= !value.empty() && format.Style == value;
-            if (!known) return fail("--style: " + NeitherNor(value, StylesOf("vhdl")));
+            const std::vector<std::string> styles = StylesOf("vhdl");
+            if (!known) return fail("--style: " + NeitherNor(value, styles) + DidYouMean(value, styles));
             c.Style = value;
             styleGiven = true;
         } else if (name == "--width") {
-            if (value != "8" && value != "16" && value != "32" && value != "64")
-                return fail("--width: '" + value + "' is not 8, 16, 32 or 64");
+            const std::vector<std::string> widths{"8", "16", "32", "64"};
+            if (std::find(widths.begin(), widths.end(), value) == widths.end())
+                return fail("--width: '" + value + "' is not " + OneOf(widths) + DidYouMean(value, widths));
             c.WordBits = std::stoi(value);
         } else if (name == "--endian") {
-            if (value != "little" && value != "big") return fail("--endian: '" + value + "' is neither little nor big");
+            const std::vector<std::string> orders{"little", "big"};
+            if (value != "little" && value != "big")
+                return fail("--endian: " + NeitherNor(value, orders) + DidYouMean(value, orders));
             c.BigEndian = value == "big";
         } else if (name == "--format") {
-            if (StylesOf(value).empty()) return fail("--format: unknown format '" + value + "'");
+            const std::vector<std::string> formats = FormatNames();
+            if (StylesOf(value).empty())
+                return fail("--format: '" + value + "' is not " + OneOf(formats) + DidYouMean(value, formats));
             c.Format = value;
         } else if (name == "--input") {
             const std::vector<std::string> inputs = InputFormats();
             if (std::find(inputs.begin(), inputs.end(), value) == inputs.end())
-                return fail("--input: '" + value + "' is not " + OneOf(inputs));
+                return fail("--input: '" + value + "' is not " + OneOf(inputs) + DidYouMean(value, inputs));
             c.InputFormat = value;
         } else if (name == "--load") {
             const auto load = ParseNumber(value, 0xFFFFFFFFull);
@@ -342,8 +429,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             return fail("--entity: " + problem);
     const std::uint32_t wordBytes = static_cast<std::uint32_t>(c.WordBits / 8);
     if (c.MemoryBytes % wordBytes != 0)
-        return fail("--size: " + std::to_string(c.MemoryBytes) + " bytes is not a whole number of " +
-                    std::to_string(c.WordBits) + "-bit words");
+        return fail("--size: " + std::to_string(c.MemoryBytes) + (c.MemoryBytes == 1 ? " byte" : " bytes") +
+                    " is not a whole number of " + std::to_string(c.WordBits) + "-bit words");
     if (paths.size() > 2) return fail("too many arguments");
     if (paths.size() != 2) return fail("INPUT and OUTPUT are required");
     options.InputPath = paths[0];
@@ -379,6 +466,18 @@ int RunCli(const TCliOptions& options)
         break;
     }
     const TConversionOptions& c = options.Conversion;
+    // A path the system refuses is told in its words, as cat and srec_cat
+    // tell it; the run's own texts are the window's.
+    const auto refused = [](const std::string& path, const std::string& problem) {
+        WriteConsoleText(stderr, "romwright-cli: " + path + ": " + problem + "\n");
+        return 1;
+    };
+    if (!c.ReadStandardInput)
+        if (const std::string problem = InputPathProblem(options.InputPath); !problem.empty())
+            return refused(options.InputPath, problem);
+    if (!c.WriteStandardOutput)
+        if (const std::string problem = OutputPathProblem(options.OutputPath); !problem.empty())
+            return refused(options.OutputPath, problem);
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
     const auto result = RunConversion(input, options.OutputPath, c);
     if (result.Outcome == TRunOutcome::Written) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "hex_record.hpp"
 #include "romwright/conversion.hpp"
@@ -68,6 +70,36 @@ TEST_F(Cli, SizesMatchTheWindowsList)
     }
 }
 
+// Sizes with the units GNU tools take, and long options cut short, mean
+// what they mean in full.
+TEST_F(Cli, UnitsAndShortenedOptions)
+{
+    WriteFile(dir / "in.hex", test::HexRecord(0, std::vector<unsigned char>{0, 1}, 4) + "\n:0100000041BE\n");
+    struct TRow {
+        std::vector<std::string> Args;
+        int Bytes;
+    };
+    const TRow rows[] = {
+        {{"--size", "4k"}, 4096},         {{"--size", "4K"}, 4096},   {{"--size", "4KiB"}, 4096},
+        {{"--siz", "4k"}, 4096},          {{"--si=4096"}, 4096},      {{"--size", "1M"}, 1 << 20},
+        {{"--size", "1m"}, 1 << 20},      {{"--size", "1MiB"}, 1 << 20}, {{"--size", "1024KiB"}, 1 << 20},
+        {{"--size", "0x10k"}, 16384},     {{"--size=32KiB", "--wid", "16"}, 32768},
+        // The extended record puts the byte at 0x10000.
+        {{"--ext"}, 131072},              {{"--exte", "--size", "auto"}, 131072},
+    };
+    for (const auto& row : rows) {
+        auto args = row.Args;
+        args.push_back(dir / "in.hex");
+        args.push_back(dir / "rom.vhd");
+        const TCliRun run = Run(args);
+        EXPECT_EQ(run.Exit, 0) << row.Args[0] << run.Err;
+        const int maxAddr = row.Args[0].starts_with("--ext") ? 0x10000 : 0;
+        EXPECT_EQ(run.Out, "Done! Max used addr is " + std::to_string(maxAddr) + " (dec), memory size is " +
+                               std::to_string(row.Bytes) + " bytes.\n")
+            << row.Args[0];
+    }
+}
+
 TEST_F(Cli, WritesTheSameBytesAsTheCore)
 {
     WriteFile(dir / "in.hex", ":10010000214601360121470136007EFE09D2190140\r\n:100110002146017E17C20001FF5F16002148011928\r\n"
@@ -89,18 +121,24 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         std::string Input;
         std::string Output;
         std::string Message;
+        std::vector<std::string> Options = {};
     };
     const TRow rows[] = {
-        {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n"},
-        {dir / "none.hex", dir / "rom.vhd",
-         "romwright-cli: The file \"" + dir / "none.hex" + "\" not exists. Select the valid file name, please.\n"},
+        {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n",
+         {"--size", "128"}},
+        {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 1 byte is too small. Max addr is 128.\n",
+         {"--size", "1"}},
+        {dir / "none.hex", dir / "rom.vhd", "romwright-cli: " + dir / "none.hex" + ": No such file or directory\n"},
         {dir / "bad.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "bad.hex" + ":1: ''$ZZ'' is not a valid integer value\n"},
         {dir / "big.hex", dir / "rom",
          "romwright-cli: Entity name \"\" is not a valid VHDL identifier. Choose another output file name.\n"},
     };
     for (const auto& row : rows) {
-        const TCliRun run = Run({row.Input, row.Output});
+        std::vector<std::string> args = row.Options;
+        args.push_back(row.Input);
+        args.push_back(row.Output);
+        const TCliRun run = Run(args);
         EXPECT_EQ(run.Exit, 1);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err, row.Message);
@@ -138,12 +176,33 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--size", "0x1000001", "a.hex", "b.vhd"}, "--size: '0x1000001' is more than the largest memory size, 16M"},
         {{"--size", "99999999999999999999999", "a.hex", "b.vhd"},
          "--size: '99999999999999999999999' is more than the largest memory size, 16M"},
-        {{"--size", "12q", "a.hex", "b.vhd"}, "--size: unknown memory size '12q'"},
+        {{"--size", "12q", "a.hex", "b.vhd"}, "--size: unknown memory size '12q'; did you mean '128'?"},
+        {{"--size", "KiB", "a.hex", "b.vhd"}, "--size: unknown memory size 'KiB'"},
         {{"a.hex", "b.vhd", "--size"}, "--size needs a value"},
         {{"--fast", "a.hex", "b.vhd"}, "unknown option '--fast'"},
         {{"-x", "a.hex", "b.vhd"}, "unknown option '-x'"},
         {{"-hV", "a.hex", "b.vhd"}, "unknown option '-hV'"},
-        {{"--quiet=yes", "a.hex", "b.vhd"}, "unknown option '--quiet=yes'"},
+        {{"--quiet=yes", "a.hex", "b.vhd"}, "option '--quiet' doesn't allow an argument"},
+        {{"--ext=1", "a.hex", "b.vhd"}, "option '--extended' doesn't allow an argument"},
+        // GNU's habits: a long option cut short while it names one alone, and
+        // the nearest name or value where one is near.
+        {{"--s", "4k", "a.hex", "b.vhd"}, "option '--s' is ambiguous; possibilities: '--size' '--style' '--strict'"},
+        {{"--e=x", "a.hex", "b.vhd"},
+         "option '--e' is ambiguous; possibilities: '--endian' '--entity' '--extended'"},
+        {{"--sise", "4k", "a.hex", "b.vhd"}, "unknown option '--sise'; did you mean '--size'?"},
+        {{"--verison", "a.hex", "b.vhd"}, "unknown option '--verison'; did you mean '--version'?"},
+        {{"--endianess=big", "a.hex", "b.vhd"}, "unknown option '--endianess=big'; did you mean '--endian'?"},
+        {{"-size", "4k", "a.hex", "b.vhd"}, "unknown option '-size'; did you mean '--size'?"},
+        {{"--format", "vhd", "a.hex", "b.vhd"},
+         "--format: 'vhd' is not vhdl, verilog, mem, mif or coe; did you mean 'vhdl'?"},
+        {{"--format", "xlsx", "a.hex", "b.vhd"}, "--format: 'xlsx' is not vhdl, verilog, mem, mif or coe"},
+        {{"--input", "bin", "a.hex", "b.vhd"}, "--input: 'bin' is not ihex, srec or binary; did you mean 'binary'?"},
+        {{"--endian=bigg", "a.hex", "b.vhd"}, "--endian: 'bigg' is neither little nor big; did you mean 'big'?"},
+        {{"--style", "Sync", "a.hex", "b.vhd"}, "--style: 'Sync' is neither case nor sync; did you mean 'sync'?"},
+        {{"--width", "61", "a.hex", "b.vhd"}, "--width: '61' is not 8, 16, 32 or 64; did you mean '16'?"},
+        {{"--size", "auot", "a.hex", "b.vhd"}, "--size: unknown memory size 'auot'; did you mean 'auto'?"},
+        {{"--size", "1", "--width", "16", "a.hex", "b.vhd"}, "--size: 1 byte is not a whole number of 16-bit words"},
+        {{"--size", "17MiB", "a.hex", "b.vhd"}, "--size: '17MiB' is more than the largest memory size, 16M"},
         {{"--entity", "1rom", "a.hex", "b.vhd"},
          "--entity: Entity name \"1rom\" is not a valid VHDL identifier. Choose another entity name."},
         {{"--entity", "signal", "a.hex", "b.vhd"},
@@ -301,7 +360,6 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
     WriteFile(dir / "fw.bin", "\x01\x02");
     std::filesystem::create_directory(dir.Path() / "sub");
     WriteFile(dir / "sub/fw17.hex", ReadFile(dir / "fw17.hex"));
-    ASSERT_EQ(Sh("mkfifo fifo.hex").Exit, 0);
 
     struct TRow {
         std::string Script;
@@ -338,13 +396,9 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
          "<stdin>:2: 'G' at position 7 is not a hexadecimal digit"},
         {"cat fw.bin | \"$CLI\" --input binary --base 8 - rom.vhd",
          "<stdin>: Address 0 (0x0) is below the base address 8 (0x8)"},
-        // An input that cannot be opened names it; the other messages are the
-        // window's, after the program's name.
-        {"\"$CLI\" fifo.hex rom.vhd", "fifo.hex: The file \"fifo.hex\" is not a regular file"},
-        {"\"$CLI\" none.hex rom.vhd", "The file \"none.hex\" not exists. Select the valid file name, please."},
-        {"\"$CLI\" big.hex rom.vhd", "Memory size 128 bytes is too small. Max addr is 128."},
+        // The run's other messages are the window's, after the program's name.
+        {"\"$CLI\" --size 128 big.hex rom.vhd", "Memory size 128 bytes is too small. Max addr is 128."},
         {"\"$CLI\" noend.hex no/such/rom.vhd", "Cannot create file \"no/such/rom.vhd\". No such file or directory"},
-        {"mkdir -p dir.vhd && \"$CLI\" noend.hex dir.vhd", "Cannot create file \"dir.vhd\". Is a directory"},
         {"cp noend.hex rom.vhd && \"$CLI\" rom.vhd rom.vhd",
          "The output file \"rom.vhd\" is the input file. Choose another output file name."},
     };
@@ -355,6 +409,46 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
         EXPECT_EQ(run.Err, "romwright-cli: " + row.Err + "\n") << row.Script;
         std::filesystem::remove(dir.Path() / "rom.vhd");
     }
+}
+
+// A path that is no file to read, or no place for a file to write, is told
+// in the system's words after the path, as cat tells it; nothing is written.
+TEST_F(CliShell, PathsAreRefusedInTheSystemsWords)
+{
+    WriteFile(dir / "in.hex", Record(0, {1}) + "\n");
+    WriteFile(dir / "secret.hex", Record(0, {1}) + "\n");
+    ASSERT_EQ(Sh("mkdir sub && mkfifo fifo.hex && chmod 000 secret.hex").Exit, 0);
+    // Root reads any file: the unreadable one is read as nobody.
+    const bool root = ::geteuid() == 0;
+    if (root && Sh("command -v setpriv").Exit != 0) GTEST_SKIP() << "root without setpriv";
+    const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct TRow {
+        std::string Args;
+        std::string Err;
+    };
+    const TRow rows[] = {
+        {"none.hex rom.vhd", "none.hex: No such file or directory"},
+        {"no/such.hex rom.vhd", "no/such.hex: No such file or directory"},
+        {"sub rom.vhd", "sub: Is a directory"},
+        {"/dev/zero rom.vhd", "/dev/zero: Not a regular file"},
+        {"fifo.hex rom.vhd", "fifo.hex: Not a regular file"},
+        {"secret.hex rom.vhd", "secret.hex: Permission denied"},
+        {"in.hex sub", "sub: Is a directory"},
+        {"in.hex sub/", "sub/: Is a directory"},
+        {"--entity rom in.hex /dev/null", "/dev/null: Not a regular file"},
+        {"in.hex /dev/null", "/dev/null: Not a regular file"},
+        {"--format mem in.hex /dev/null", "/dev/null: Not a regular file"},
+        // The input first, as the run reads it first.
+        {"none.hex sub", "none.hex: No such file or directory"},
+    };
+    for (const TRow& row : rows) {
+        const TCliRun run = Sh(asUser + "\"$CLI\" " + row.Args);
+        EXPECT_EQ(run.Exit, 1) << row.Args;
+        EXPECT_EQ(run.Out, "") << row.Args;
+        EXPECT_EQ(run.Err, "romwright-cli: " + row.Err + "\n") << row.Args;
+        EXPECT_FALSE(Exists("rom.vhd")) << row.Args;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "sub"));
 }
 
 // -q and --quiet: nothing on stdout when the file is written; a message on
@@ -373,7 +467,7 @@ TEST_F(CliShell, QuietPrintsNothingWhenAFileIsWritten)
         EXPECT_EQ(ReadFile(dir / "rom.vhd"), Replaced(ReadFile(dir / "loud.vhd"), "loud", "rom")) << quiet;
         // Unchanged: left alone, and still nothing on stdout.
         EXPECT_EQ(Sh("\"$CLI\" in.hex rom.vhd " + std::string(quiet)).Out, "") << quiet;
-        const TCliRun failed = Sh("\"$CLI\" " + std::string(quiet) + " big.hex rom.vhd");
+        const TCliRun failed = Sh("\"$CLI\" " + std::string(quiet) + " --size 128 big.hex rom.vhd");
         EXPECT_EQ(failed.Exit, 1);
         EXPECT_EQ(failed.Out, "");
         EXPECT_EQ(failed.Err, "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n");
@@ -483,8 +577,76 @@ TEST_F(CliShell, DashWritesStandardOutput)
 
     // A failure writes nothing on stdout.
     WriteFile(dir / "big.hex", Record(0x80, {1}) + "\n");
-    const TCliRun failed = Sh("\"$CLI\" --format mem big.hex -");
+    const TCliRun failed = Sh("\"$CLI\" --format mem --size 128 big.hex -");
     EXPECT_EQ(failed.Exit, 1);
     EXPECT_EQ(failed.Out, "");
     EXPECT_EQ(failed.Err, "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n");
+}
+
+// Without --size the data's own size is taken: the smallest named size that
+// holds it, above them the next power of two.
+TEST_F(CliShell, SizeComesFromTheDataByDefault)
+{
+    struct TRow {
+        int Address;
+        std::string Options;
+        std::string Out;
+    };
+    const TRow rows[] = {
+        {0x7F, "", "Done! Max used addr is 127 (dec), memory size is 128 bytes.\n"},
+        {0x80, "", "Done! Max used addr is 128 (dec), memory size is 256 bytes.\n"},
+        {0xFFFF, "", "Done! Max used addr is 65535 (dec), memory size is 65536 bytes.\n"},
+        {0x80, "--format mem --width 64", "Done! Max used addr is 128 (dec), memory size is 256 bytes.\n"},
+    };
+    for (const TRow& row : rows) {
+        WriteFile(dir / "in.hex", Record(row.Address, {7}) + "\n");
+        const TCliRun run = Sh("\"$CLI\" " + row.Options + " in.hex rom.out");
+        EXPECT_EQ(run.Exit, 0) << row.Address << run.Err;
+        EXPECT_EQ(run.Out, row.Out);
+        // The same as the size named.
+        EXPECT_EQ(Sh("\"$CLI\" --size auto " + row.Options + " in.hex auto.out").Out, row.Out);
+        EXPECT_EQ(ReadFile(dir / "rom.out"), Replaced(ReadFile(dir / "auto.out"), "auto", "rom"));
+    }
+}
+
+// The pipe of the README and of the man page, run as written, with an image
+// past 128 bytes: the memory file holds every word of the smallest size.
+TEST_F(CliShell, DocumentedPipeRunsAsWritten)
+{
+#ifndef ROMWRIGHT_SREC_CAT
+    GTEST_SKIP() << "srec_cat not found";
+#else
+    std::string image;
+    for (int a = 0; a < 300; ++a) image += static_cast<char>(a * 7 + 3);
+    WriteFile(dir / "fw.bin", image);
+    ASSERT_EQ(Sh(ShellQuoted(ROMWRIGHT_SREC_CAT) + " fw.bin -binary -o firmware.srec").Exit, 0);
+    image.resize(512, '\0');
+
+    const std::string source = std::string(ROMWRIGHT_TEST_DATA) + "/../../";
+    for (const std::string doc : {"README.md", "docs/man/romwright-cli.1"}) {
+        const std::string text = ReadFile(source + doc);
+        const std::size_t at = text.find("srec_cat firmware.srec");
+        ASSERT_NE(at, std::string::npos) << doc;
+        // As the man page shows it, less roff's escapes.
+        const std::string line = Replaced(text.substr(at, text.find('\n', at) - at), "\\-", "-");
+        ASSERT_NE(line.find("| romwright-cli "), std::string::npos) << line;
+        const int width = line.find("--width 16") != std::string::npos ? 16 : 8;
+
+        std::filesystem::remove(dir.Path() / "rom.mem");
+        const TCliRun run = Sh("PATH=\"$(dirname \"$CLI\")\":\"$PATH\"; " + line);
+        EXPECT_EQ(run.Exit, 0) << line;
+        EXPECT_EQ(run.Err.find("romwright-cli"), std::string::npos) << run.Err;
+        // Little endian: a word's lowest byte last in its digits.
+        std::string want;
+        for (std::size_t w = 0; w < image.size(); w += width / 8) {
+            for (int k = width / 8 - 1; k >= 0; --k) {
+                char digits[3];
+                std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(image[w + k]));
+                want += digits;
+            }
+            want += "\n";
+        }
+        EXPECT_EQ(ReadFile(dir / "rom.mem"), want) << line;
+    }
+#endif
 }

@@ -6,7 +6,8 @@
 #   OLD_COMMIT_OR_CLI: a romwright-cli binary, or a commit to build one from
 #   (default 6b6f139); this tree's build/src/cli/romwright-cli is compared
 #   (ROMWRIGHT_CLI overrides it). ROMWRIGHT_COMPARE_ARGS adds options to both
-#   runs, e.g. "--style sync --fill 7". Needs python3, git, cmake and ninja.
+#   runs, e.g. "--style sync --fill 7"; ROMWRIGHT_COMPARE_DEFAULT_SIZE=1 runs both
+#   without --size (see compare_cores.py). Needs python3, git, cmake and ninja.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 old=${1:-6b6f139}

@@ -16,6 +16,10 @@ the same.
 Prints one line per differing input and a summary; exits 1 on any difference.
 ROMWRIGHT_COMPARE_ARGS adds options to both runs (e.g. "--style sync --fill 7"),
 for builds that both know them.
+ROMWRIGHT_COMPARE_DEFAULT_SIZE=1 runs both without --size, for an older build
+whose default was 128 bytes: its runs that succeed must be the same; where it
+stopped, its run with --size auto is the one expected (data past 128 bytes
+is then read, and may hold an earlier problem).
 """
 import os
 import re
@@ -29,9 +33,19 @@ def run(cli, inp, size, work):
     if os.path.exists(out):
         os.remove(out)
     extra = os.environ.get("ROMWRIGHT_COMPARE_ARGS", "").split()
-    p = subprocess.run([cli, *extra, "--size", size, inp, out], capture_output=True)
+    sized = ["--size", size] if size else []
+    p = subprocess.run([cli, *extra, *sized, inp, out], capture_output=True)
     data = open(out, "rb").read() if os.path.exists(out) else None
     return (p.returncode, p.stdout, p.stderr, data)
+
+
+def run_old(cli, inp, size, work):
+    """The older build's run; without a size, where its default of 128 bytes
+    stopped it, what --size auto does instead."""
+    result = run(cli, inp, size, work)
+    if not size and result[0] != 0:
+        result = run(cli, inp, "auto", work)
+    return result
 
 
 def message(stderr, inp):
@@ -79,19 +93,22 @@ def main():
         new_dir = os.path.join(work, "new")
         os.makedirs(old_dir)
         os.makedirs(new_dir)
+        default_size = os.environ.get("ROMWRIGHT_COMPARE_DEFAULT_SIZE") == "1"
         for name, size in entries:
+            if default_size:
+                size = None
             inp = os.path.join(corpus, name)
             data = open(inp, "rb").read()
             new = run(new_cli, inp, size, new_dir)
             cut = first_nul_line_start(data)
             if cut is None:
-                expected = run(old_cli, inp, size, old_dir)
+                expected = run_old(old_cli, inp, size, old_dir)
                 kind = "same"
             else:
                 prefix = os.path.join(work, "prefix.hex")
                 with open(prefix, "wb") as f:
                     f.write(data[:cut])
-                before = run(old_cli, prefix, size, old_dir)
+                before = run_old(old_cli, prefix, size, old_dir)
                 # Messages name the file they read.
                 before = (before[0], before[1], before[2].replace(prefix.encode(), inp.encode()), before[3])
                 kind = "nul-rule"
@@ -106,7 +123,7 @@ def main():
                 counts["differ"] += 1
                 what = [f for f, a, b in zip(("exit", "stdout", "stderr", "output"), expected, new) if a != b]
                 print("DIFFER %s (--size %s, %s): %s; expected %r got %r" %
-                      (name, size, kind, ",".join(what), expected[2][:200] or expected[1][:100],
+                      (name, size or "not given", kind, ",".join(what), expected[2][:200] or expected[1][:100],
                        new[2][:200] or new[1][:100]))
     total = sum(counts.values())
     print("inputs %d: identical %d, NUL inputs as the first-problem rule says %d, differing %d" %

@@ -105,7 +105,7 @@ TEST(RomImage, AddressesBeyondTheCapacityOnlyRaiseMaxAddr)
 // image starts empty, and it stays inside the bytes it was given.
 TEST(RomImage, LivesInTheStorageItIsGiven)
 {
-    for (const int capacity : {100, 32768}) {
+    for (const int capacity : {100, 32768, 40000}) {
         const std::size_t size = TRomImage::StorageBytes(capacity);
         std::vector<unsigned char> storage(size + 64, 0xA5);
         {

@@ -9,6 +9,8 @@ namespace romwright {
 
 namespace {
 std::size_t BitmapBytes(std::size_t capacity) { return (capacity + 7) / 8; }
+// What the bitmap is cleared for at first: one page of it.
+constexpr std::size_t FirstCleared = 8 * 4096;
 } // namespace
 
 std::size_t TRomImage::Clamped(int capacity) { return static_cast<std::size_t>(std::clamp(capacity, 0, 1 << 24)); }
@@ -21,11 +23,22 @@ std::size_t TRomImage::StorageBytes(int capacity)
 
 TRomImage::TRomImage(int capacity, std::span<unsigned char> storage, TOnTwoValues onTwoValues,
                      const void* context)
-    : capacity_(Clamped(capacity)), set_(storage.data()), bytes_(storage.data() + BitmapBytes(capacity_)),
-      onTwoValues_(onTwoValues), context_(context)
+    : capacity_(Clamped(capacity)), cleared_(std::min(capacity_, FirstCleared)), set_(storage.data()),
+      bytes_(storage.data() + BitmapBytes(capacity_)), onTwoValues_(onTwoValues), context_(context)
 {
     if (storage.size() < StorageBytes(capacity)) throw std::invalid_argument("TRomImage: storage too small");
-    std::memset(set_, 0, BitmapBytes(capacity_) + 4);
+    // Set16 reads up to three bytes past the bits cleared.
+    std::memset(set_, 0, BitmapBytes(cleared_) + 4);
+}
+
+void TRomImage::Clear(std::size_t end)
+{
+    // Doubling keeps a dense image's clearing to one pass over its bitmap.
+    const std::size_t next = std::min(capacity_, std::max(end, 2 * cleared_));
+    // Past the bitmap lie the values, some of them put already.
+    const std::size_t from = BitmapBytes(cleared_) + 4, to = std::min(BitmapBytes(next) + 4, BitmapBytes(capacity_));
+    if (to > from) std::memset(set_ + from, 0, to - from);
+    cleared_ = next;
 }
 
 void TRomImage::TwoValues(std::size_t addr, unsigned had, unsigned given) const
@@ -46,6 +59,7 @@ void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size
     if (first >= Capacity()) return;
     const auto at = static_cast<std::size_t>(first);
     const std::size_t n = std::min(count, capacity_ - at);
+    if (at + n > cleared_) Clear(at + n);
     unsigned char* const cells = bytes_ + at;
     std::size_t none = 0;
     for (std::size_t k = 0; k < n; ++k) none += !Has(at + k);

@@ -37,7 +37,7 @@ public:
     {
         // Repeated images give the same values again: one compare, no store.
         const std::int64_t last = first + static_cast<std::int64_t>(count) - 1;
-        if (count > 0 && count <= 64 && first >= 0 && last < Capacity() &&
+        if (count > 0 && count <= 64 && first >= 0 && last < static_cast<std::int64_t>(cleared_) &&
             AllSet(static_cast<std::size_t>(first), count) &&
             std::memcmp(bytes_ + first, bytes, count) == 0) {
             if (last > maxAddr_) maxAddr_ = last;
@@ -51,7 +51,7 @@ public:
     // cells hold them already, the common case of repeated images.
     void Put16(std::int64_t first, __m128i bytes)
     {
-        if (first >= 0 && first + 16 <= Capacity()) {
+        if (first >= 0 && first + 16 <= static_cast<std::int64_t>(cleared_)) {
             const auto at = static_cast<std::size_t>(first);
             auto* const cells = reinterpret_cast<__m128i*>(bytes_ + at);
             const unsigned set = Set16(at);
@@ -89,13 +89,13 @@ public:
     // the value at addr, or fill where it holds none;
     unsigned ValueOr(std::uint64_t addr, unsigned fill) const
     {
-        return addr < capacity_ && Has(static_cast<std::size_t>(addr)) ? bytes_[addr] : fill;
+        return addr < cleared_ && Has(static_cast<std::size_t>(addr)) ? bytes_[addr] : fill;
     }
     // the count values from addr, a multiple of count (a power of two up to
     // 8), the same way: a word's bits share one byte of the bitmap.
     void ValuesOr(std::uint64_t addr, unsigned count, unsigned char fill, unsigned char* out) const
     {
-        if (addr + count <= capacity_) {
+        if (addr + count <= cleared_) {
             const unsigned all = (1u << count) - 1;
             const unsigned set = (set_[addr >> 3] >> (addr & 7)) & all;
             if (set == all) {
@@ -130,13 +130,13 @@ public:
     // k for address at + k.
     std::uint64_t Held64(std::uint64_t at) const
     {
-        if (at + 64 <= capacity_) {
+        if (at + 64 <= cleared_) {
             std::uint64_t set;
             std::memcpy(&set, set_ + (at >> 3), 8);
             return set;
         }
         std::uint64_t set = 0;
-        for (std::uint64_t k = 0; at + k < capacity_ && k < 64; ++k) set |= std::uint64_t{Has(static_cast<std::size_t>(at + k))} << k;
+        for (std::uint64_t k = 0; at + k < cleared_ && k < 64; ++k) set |= std::uint64_t{Has(static_cast<std::size_t>(at + k))} << k;
         return set;
     }
 
@@ -169,6 +169,8 @@ private:
         return (Set16(at) & mask) == mask;
     }
     void PutNew(std::int64_t first, const unsigned char* bytes, std::size_t count);
+    // Clears the bitmap up to address end at least.
+    void Clear(std::size_t end);
     // Most puts continue the last run: that step stays inline.
     void AddRun(std::uint32_t first, std::uint32_t count)
     {
@@ -186,8 +188,12 @@ private:
     // first, then the values. Set16's load reads up to three bytes past the
     // bitmap, into the values' first bytes, which are set for it. Only bytes
     // put are written: a page of a large memory that gets no value is never
-    // touched.
+    // touched. The bitmap is cleared as far as the puts reach, not to the
+    // capacity at once: a run sized from its data has the largest capacity,
+    // and clearing all of its bitmap would cost a small ROM most of its run.
+    // Every address from cleared_ up holds no value.
     std::size_t capacity_;
+    std::size_t cleared_;
     std::uint8_t* set_;
     unsigned char* bytes_;
     std::vector<TRun> runs_;

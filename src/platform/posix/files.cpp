@@ -359,6 +359,24 @@ bool FileExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::string InputPathProblem(const std::string& path)
+{
+    // Looked at before it is opened: opening a device can start it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ReasonText(errno);
+    if (S_ISDIR(st.st_mode)) return ReasonText(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "Not a regular file";
+    const TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    return file.Get() < 0 ? ReasonText(errno) : std::string();
+}
+
+std::string OutputPathProblem(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return S_ISDIR(st.st_mode) ? ReasonText(EISDIR) : "Not a regular file";
+}
+
 std::int64_t RegularFileSize(const std::string& path)
 {
     struct stat st {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
@@ -181,6 +182,37 @@ bool FileExists(const std::string& path)
     if (path.empty()) return false;
     const DWORD attributes = TargetAttributes(Widen(path));
     return attributes != INVALID_FILE_ATTRIBUTES && !IsDirectory(attributes);
+}
+
+std::string InputPathProblem(const std::string& path)
+{
+    const std::wstring wide = Widen(path);
+    // Writers may hold it: this only asks whether it can be read at all.
+    THandle handle(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.Valid()) {
+        // The C library's words, as the POSIX build gives them.
+        switch (const DWORD err = ::GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+            return std::strerror(ENOENT);
+        case ERROR_ACCESS_DENIED:
+            return std::strerror(IsDirectory(TargetAttributes(wide)) ? EISDIR : EACCES);
+        default:
+            return ReasonText(err);
+        }
+    }
+    return ::GetFileType(handle.Get()) == FILE_TYPE_DISK ? std::string() : "Not a regular file";
+}
+
+std::string OutputPathProblem(const std::string& path)
+{
+    const std::wstring wide = Widen(path);
+    if (IsDirectory(TargetAttributes(wide))) return std::strerror(EISDIR);
+    THandle handle(OpenForQuery(wide));
+    return handle.Valid() && ::GetFileType(handle.Get()) != FILE_TYPE_DISK ? "Not a regular file" : std::string();
 }
 
 std::int64_t RegularFileSize(const std::string& path)

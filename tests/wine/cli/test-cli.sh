@@ -52,7 +52,7 @@ rows=(
   "128|in.hex|sub/rom|in.hex|sub/rom|="
   "128|in.hex|Grüße/Straße.vhd|in.hex|Grüße/Straße.vhd|="
   "512|in.hex|no/such/rom_g.vhd|in.hex|no/such/rom_g.vhd|^"
-  "512|in.hex|folder.vhd|in.hex|folder.vhd|^"
+  "512|in.hex|folder.vhd|in.hex|folder.vhd|="
   "512|sub|sub/rom_h.vhd|sub|sub/rom_h.vhd|="
   "512|日本\\same.vhd|日本/same.vhd|日本/same.vhd|日本/same.vhd|="
   "1k|Grüße\\in.hex|rom.vhd|Grüße/in.hex|rom.vhd|="
@@ -254,7 +254,7 @@ if command -v script >/dev/null; then
     >"$work/console.raw" 2>&1
   # The terminal may wrap the line.
   shown="$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.raw" | tr -d '\r\n')"
-  want='romwright-cli: The file "Grüße\nix.hex" not exists. Select the valid file name, please.'
+  want='romwright-cli: Grüße\nix.hex: No such file or directory'
   [[ "$shown" == *"$want"* ]] || fail "console shows '$shown', want '$want'"
 fi
 

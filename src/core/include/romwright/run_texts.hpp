@@ -27,10 +27,11 @@ inline std::string OutputIsInputText(const std::string& outputPath)
     return "The output file " + QuotedText(outputPath) + " is the input file. Choose another output file name.";
 }
 
+// Only the command line names a memory of one byte.
 inline std::string TooSmallText(std::uint64_t memorySizeBytes, std::int64_t maxAddr)
 {
-    return "Memory size " + std::to_string(memorySizeBytes) + " bytes is too small. Max addr is " +
-           std::to_string(maxAddr) + ".";
+    return "Memory size " + std::to_string(memorySizeBytes) + (memorySizeBytes == 1 ? " byte" : " bytes") +
+           " is too small. Max addr is " + std::to_string(maxAddr) + ".";
 }
 
 inline std::string DoneText(std::int64_t maxAddr, std::uint64_t memorySizeBytes)

@@ -28,6 +28,17 @@ std::string_view TextLineEnd();
 // Something exists at path and it is not a directory.
 bool FileExists(const std::string& path);
 
+// Why the file at path cannot be read, in the system's words as cat gives
+// them ("No such file or directory", "Is a directory", "Permission
+// denied"), or "Not a regular file" for a device or a FIFO, which could
+// block or never end; empty where a regular file opens for reading.
+std::string InputPathProblem(const std::string& path);
+
+// Why no file can be written at path for what is there: a folder ("Is a
+// directory") or a device ("Not a regular file"); empty where nothing or a
+// regular file is, as writing it then tells any other refusal.
+std::string OutputPathProblem(const std::string& path);
+
 // The size in bytes of the regular file at path (links followed), or -1 when
 // there is none.
 std::int64_t RegularFileSize(const std::string& path);
