@@ -157,14 +157,14 @@ temp_written() {
 # its threads has stopped.
 ended() {
   local state
-  read -r state <"/proc/$1/stat" 2>/dev/null || return 0
+  read -r state 2>/dev/null <"/proc/$1/stat" || return 0
   state="${state##*) }"
   [ "${state%% *}" = Z ]
 }
 stopped() {
   local task state
   for task in /proc/"$1"/task/*/stat; do
-    read -r state <"$task" 2>/dev/null || return 1
+    read -r state 2>/dev/null <"$task" || return 1
     state="${state##*) }"
     [ "${state%% *}" = T ] || return 1
   done
@@ -177,8 +177,9 @@ partial_left() {
   done
   return 1
 }
-landed=0 tries=0 midway=0 at_rename=0
-while [ "$landed" -lt 20 ] && [ "$tries" -lt 200 ]; do
+landed=0 tries=0 midway=0 at_rename=0 before="$failures"
+# One failure is enough to see; a kill that left a file costs the wait above.
+while [ "$landed" -lt 20 ] && [ "$tries" -lt 200 ] && [ "$failures" = "$before" ]; do
   tries=$((tries + 1))
   sig=KILL
   [ $((landed % 5)) = 4 ] && sig=INT
@@ -206,7 +207,7 @@ while [ "$landed" -lt 20 ] && [ "$tries" -lt 200 ]; do
   [ "$polls" -lt 100000 ] || fail "run $tries wrote no temporary file"
   # The wineserver closes a dead process's handles on its own time; a whole
   # text need not go (see below).
-  for _ in $(seq 1200); do
+  for _ in $(seq 200); do
     partial_left || break
     sleep 0.05
   done
@@ -233,7 +234,7 @@ while [ "$landed" -lt 20 ] && [ "$tries" -lt 200 ]; do
   fi
   [ "$caught" = yes ] && landed=$((landed + 1))
 done
-[ "$landed" = 20 ] || fail "killed while writing: $landed of 20 kills landed mid-write in $tries runs"
+[ "$landed" = 20 ] || [ "$failures" != "$before" ] || fail "killed while writing: $landed of 20 kills landed mid-write in $tries runs"
 
 # The rights decide, not the bytes: a read-only output is refused whether the
 # run would change it or not (Linux run as root would replace it). And the
