@@ -178,7 +178,8 @@ partial_left() {
   return 1
 }
 landed=0 tries=0 midway=0 at_rename=0 before="$failures"
-# One failure is enough to see; a kill that left a file costs the wait above.
+# The runs stop at the first failure: each kill that left a file costs the
+# wait for the wineserver below.
 while [ "$landed" -lt 20 ] && [ "$tries" -lt 200 ] && [ "$failures" = "$before" ]; do
   tries=$((tries + 1))
   sig=KILL
