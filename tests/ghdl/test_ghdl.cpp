@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(ghdl, GhdlRom, ::testing::ValuesIn(Cases),
 // "SLV'length - 1" and the sync style's array bound "2**AddrSize - 1" are
 // expressions that strict VHDL-93 refuses as universal integer bounds;
 // GHDL's relaxed 93 mode, 2002 and 2008 take the whole unit. Both halves are
-// stated in the README.
+// stated in docs/building.md.
 TEST_F(GhdlWork, StandardsThatAcceptTheOutput)
 {
     struct TCase {
