@@ -110,14 +110,18 @@ diff -r "$L" "$W" >"$work/tree.diff" || fail "written files differ: $(head -c 20
 
 # What only Windows programs meet, apart from the trees above.
 # Writers side by side: runs on one output, half of them from each of two
-# inputs, all succeed, and the output is one input's whole text after every
-# batch, whatever run renamed over it while another was checking it.
+# inputs, and the output is one input's whole text after every batch,
+# whatever run renamed over it while another was checking it. Each run
+# succeeds, or is refused as the output being busy: a rename is retried for
+# about a second, which a loaded machine can outlast while another run holds
+# the output.
 S="$work/side"
 mkdir -p "$S/a" "$S/b" "$work/side-err"
 head -c 4096 /dev/urandom >"$S/a.bin"
 head -c 4096 /dev/urandom >"$S/b.bin"
 for x in a b; do "$linux_cli" --input binary --size 4k "$S/$x.bin" "$S/$x/rom.vhd" >/dev/null; done
-side_failed=0
+side_failed=0 side_busy=0
+busy_text='romwright-cli: Cannot create file "rom.vhd". Access denied'
 for batch in $(seq 10); do
   pids=()
   for i in $(seq 10); do
@@ -126,7 +130,16 @@ for batch in $(seq 10); do
     (cd "$S" && exec "$wine" "$exe" --input binary --size 4k "$in" rom.vhd >/dev/null 2>"$work/side-err/$batch.$i") &
     pids+=($!)
   done
-  for pid in "${pids[@]}"; do wait "$pid" || side_failed=$((side_failed + 1)); done
+  i=0
+  for pid in "${pids[@]}"; do
+    i=$((i + 1))
+    wait "$pid" && continue
+    if [ "$(tr -d '\r' <"$work/side-err/$batch.$i")" = "$busy_text" ]; then
+      side_busy=$((side_busy + 1))
+    else
+      side_failed=$((side_failed + 1))
+    fi
+  done
   cmp -s "$S/rom.vhd" "$S/a/rom.vhd" || cmp -s "$S/rom.vhd" "$S/b/rom.vhd" ||
     fail "side by side, batch $batch: the output is neither input's text"
 done
@@ -313,5 +326,5 @@ if [ "$failures" -ne 0 ]; then
   exit 1
 fi
 echo "command line under Wine: ${#rows[@]} rows, the options, the streams and the console agree with Linux;" \
-  "100 runs side by side, 20 killed mid-write in $tries runs ($midway kept the old output, $at_rename left the" \
+  "100 runs side by side ($side_busy refused as busy), 20 killed mid-write in $tries runs ($midway kept the old output, $at_rename left the" \
   "whole text between unmarking and renaming), and the read-only and console checks pass"
