@@ -31,13 +31,13 @@ cmake --build "$root/build-asan" --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
 
-echo "== portable build (no vector code) and the core's tests"
+echo "== portable build (no vector code): every test, and its command line against the vector one's"
 cmake -S "$root" -B "$root/build-portable" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DROMWRIGHT_BUILD_GUI=OFF -DROMWRIGHT_PORTABLE=ON >/dev/null
-cmake --build "$root/build-portable" --parallel "$jobs" --target test_text test_hex_line test_srec test_line_reader \
-  test_rom_image test_writers test_memfile_text test_verilog_text test_conversion test_run_options test_input_formats \
-  romwright-cli
-ctest --test-dir "$root/build-portable" --output-on-failure --parallel "$jobs" -E '_NOT_BUILT'
+cmake --build "$root/build-portable" --parallel "$jobs"
+ctest --test-dir "$root/build-portable" --output-on-failure --parallel "$jobs"
+bash "$root/tests/compare/compare-portable.sh" "$root/build/src/cli/romwright-cli" \
+  "$root/build-portable/src/cli/romwright-cli" 1500
 
 echo "== Windows: cross-build, then the tests, the command line and the window under Wine"
 bash "$root/tools/test-windows.sh" "$root/build/src/cli/romwright-cli"

@@ -2,7 +2,13 @@
 """Runs two romwright-cli builds on every input of a corpus (see
 gen_corpus.py) and compares output bytes, stdout, stderr and exit status.
 
-Usage: compare_cores.py OLD_CLI NEW_CLI CORPUS_DIR
+Usage: compare_cores.py OLD_CLI NEW_CLI CORPUS_DIR [--exact]
+
+Each run gets the input's --size and the options its line in sizes.txt
+names; every file it writes (a loaded memory file beside the design too) is
+compared. --exact compares every input byte for byte, for two builds of one
+tree (the vector and the portable code), without the older build's rules
+below.
 
 Inputs that hold a NUL byte before any Ctrl-Z are judged by the rule that the
 first problem in input order decides: the old build told a NUL only after the
@@ -28,23 +34,29 @@ import sys
 import tempfile
 
 
-def run(cli, inp, size, work):
-    out = os.path.join(work, "rom.vhd")
-    if os.path.exists(out):
-        os.remove(out)
+def run(cli, inp, size, options, work):
+    for name in os.listdir(work):
+        os.remove(os.path.join(work, name))
     extra = os.environ.get("ROMWRIGHT_COMPARE_ARGS", "").split()
     sized = ["--size", size] if size else []
-    p = subprocess.run([cli, *extra, *sized, inp, out], capture_output=True)
-    data = open(out, "rb").read() if os.path.exists(out) else None
-    return (p.returncode, p.stdout, p.stderr, data)
+    p = subprocess.run([cli, *extra, *sized, *options, inp, os.path.join(work, "rom.vhd")],
+                       capture_output=True)
+    # The result line names a loaded memory file by its path.
+    stdout = p.stdout.replace(work.encode(), b"OUTPUT-FOLDER")
+    written = sorted(os.listdir(work))
+    if written == ["rom.vhd"]:
+        data = open(os.path.join(work, "rom.vhd"), "rb").read()
+    else:
+        data = tuple((name, open(os.path.join(work, name), "rb").read()) for name in written) or None
+    return (p.returncode, stdout, p.stderr, data)
 
 
-def run_old(cli, inp, size, work):
+def run_old(cli, inp, size, options, work):
     """The older build's run; without a size, where its default of 128 bytes
     stopped it, what --size auto does instead."""
-    result = run(cli, inp, size, work)
+    result = run(cli, inp, size, options, work)
     if not size and result[0] != 0:
-        result = run(cli, inp, "auto", work)
+        result = run(cli, inp, "auto", options, work)
     return result
 
 
@@ -86,6 +98,7 @@ def first_nul_line_start(data):
 
 def main():
     old_cli, new_cli, corpus = sys.argv[1:4]
+    exact = "--exact" in sys.argv[4:]
     entries = [line.split() for line in open(os.path.join(corpus, "sizes.txt"))]
     counts = {"same": 0, "nul-rule": 0, "differ": 0}
     with tempfile.TemporaryDirectory() as work:
@@ -94,21 +107,21 @@ def main():
         os.makedirs(old_dir)
         os.makedirs(new_dir)
         default_size = os.environ.get("ROMWRIGHT_COMPARE_DEFAULT_SIZE") == "1"
-        for name, size in entries:
+        for name, size, *options in entries:
             if default_size:
                 size = None
             inp = os.path.join(corpus, name)
             data = open(inp, "rb").read()
-            new = run(new_cli, inp, size, new_dir)
-            cut = first_nul_line_start(data)
+            new = run(new_cli, inp, size, options, new_dir)
+            cut = None if exact else first_nul_line_start(data)
             if cut is None:
-                expected = run_old(old_cli, inp, size, old_dir)
+                expected = run_old(old_cli, inp, size, options, old_dir)
                 kind = "same"
             else:
                 prefix = os.path.join(work, "prefix.hex")
                 with open(prefix, "wb") as f:
                     f.write(data[:cut])
-                before = run_old(old_cli, prefix, size, old_dir)
+                before = run_old(old_cli, prefix, size, options, old_dir)
                 # Messages name the file they read.
                 before = (before[0], before[1], before[2].replace(prefix.encode(), inp.encode()), before[3])
                 kind = "nul-rule"
@@ -117,17 +130,20 @@ def main():
                 else:
                     text = 'The file "%s" is not 8-bit text: it holds NUL bytes\n' % inp
                     expected = (1, b"", text.encode(), None)
-            if same(expected, new, inp):
+            if expected == new if exact else same(expected, new, inp):
                 counts[kind] += 1
             else:
                 counts["differ"] += 1
                 what = [f for f, a, b in zip(("exit", "stdout", "stderr", "output"), expected, new) if a != b]
                 print("DIFFER %s (--size %s, %s): %s; expected %r got %r" %
-                      (name, size or "not given", kind, ",".join(what), expected[2][:200] or expected[1][:100],
+                      (name, " ".join([size or "(size not given)"] + options), kind, ",".join(what), expected[2][:200] or expected[1][:100],
                        new[2][:200] or new[1][:100]))
     total = sum(counts.values())
-    print("inputs %d: identical %d, NUL inputs as the first-problem rule says %d, differing %d" %
-          (total, counts["same"], counts["nul-rule"], counts["differ"]))
+    if exact:
+        print("inputs %d: identical %d, differing %d" % (total, counts["same"], counts["differ"]))
+    else:
+        print("inputs %d: identical %d, NUL inputs as the first-problem rule says %d, differing %d" %
+              (total, counts["same"], counts["nul-rule"], counts["differ"]))
     sys.exit(1 if counts["differ"] else 0)
 
 

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """Writes a random corpus of converter inputs: DIR/NNNNN.hex and DIR/sizes.txt
-(one line per input: its name and a --size value).
+(one line per input: its name, a --size value and, with --options, the
+other options of its run).
 
-Usage: gen_corpus.py DIR [COUNT] [SEED]
+Usage: gen_corpus.py DIR [COUNT] [SEED] [--options]
 
 Inputs cover every memory size, repeated images, two values for one address,
 bytes beyond the memory, long lines (past any read block), lone CRs, CR-only
 line ends, blanks and tabs, blank-line runs, Ctrl-Z, bad digits, other record
 types and random damage; a share of them hold NUL bytes.
+With --options most runs also get their own output format and style, word
+width and byte order, and at times a fill, a base, extended records, strict
+reading, an entity name or the size taken from the data; a share of the
+inputs are S-records or binary files (with --input), damaged the same ways.
+Without it the corpus is the Intel HEX one at a fixed --size, as before.
 """
 import os
 import random
@@ -170,19 +176,96 @@ def make(rng, i):
     return bytes(data), SIZES[size_index]
 
 
+def srec_record(rtype, addr, data):
+    width = {"0": 2, "1": 2, "2": 3, "3": 4, "5": 2, "6": 3, "7": 4, "8": 3, "9": 2}[rtype]
+    body = bytes([width + len(data) + 1]) + addr.to_bytes(width, "big") + bytes(data)
+    return ("S" + rtype).encode() + (body + bytes([~sum(body) & 0xFF])).hex().upper().encode()
+
+
+def make_srec(rng, size):
+    """S-records of a random image: a header, data of one address width, a
+    count and an end record at times, the line ends and damage of make()."""
+    rtype = rng.choice("1123")
+    per_line = rng.choice([1, 8, 16, 32, 64])
+    lines = [srec_record("0", 0, b"romwright")] if rng.random() < 0.5 else []
+    a, end, data_lines = 0, rng.randrange(1, size + 1), 0
+    while a < end:
+        n = min(per_line, end - a)
+        if rng.random() < 0.9:
+            lines.append(srec_record(rtype, a, [rng.randrange(256) for _ in range(n)]))
+            data_lines += 1
+        a += n
+    if rng.random() < 0.3:
+        lines.append(srec_record("5", data_lines & 0xFFFF, b""))
+    if rng.random() < 0.7:
+        lines.append(srec_record(str(10 - int(rtype)), 0, b""))
+    if rng.random() < 0.1:
+        lines = lines + lines[1:3]
+    data = join(rng, lines, rng.choice(["lf", "crlf", "mixed"]))
+    if rng.random() < 0.3:
+        data = damage(rng, data, ["char", "cr", "blank", "drop", "byte", "lf"])
+    if rng.random() < 0.05:
+        data = bytearray(data)
+        data[rng.randrange(len(data) + 1):0] = b"\0"
+    return bytes(data)
+
+
+def options(rng, size):
+    """A run's options besides --size, and the input they ask for: None for
+    the Intel HEX one of make(), else the bytes of an S-record or binary
+    input."""
+    if rng.random() < 0.1:
+        return [], None
+    opts = []
+    fmt = rng.choice(["vhdl", "vhdl", "verilog", "mem", "mif", "coe"])
+    opts += ["--format", fmt]
+    if fmt in ("vhdl", "verilog"):
+        opts += ["--style", rng.choice(["case", "sync"])]
+        if rng.random() < 0.1:
+            opts += ["--entity", rng.choice(["rom_x", "Boot1", "a_b"])]
+    opts += ["--width", rng.choice(["8", "16", "32", "64"])]
+    if rng.random() < 0.5:
+        opts += ["--endian", rng.choice(["little", "big"])]
+    if rng.random() < 0.3:
+        opts += ["--fill", rng.choice(["0xFF", "0x5A", "7"])]
+    if rng.random() < 0.1:
+        opts += ["--base", rng.choice(["0x10", "0x100", "4096"])]
+    which = rng.random()
+    if which < 0.15:
+        return opts + ["--input", "srec"] + (["--strict"] if rng.random() < 0.2 else []), make_srec(rng, size)
+    if which < 0.25:
+        data = bytes(rng.randrange(256) for _ in range(rng.randrange(0, size + 1)))
+        if rng.random() < 0.3:
+            opts += ["--load", rng.choice(["0", "0x10", "0x100"])]
+        return opts + ["--input", "binary"], data
+    if rng.random() < 0.3:
+        opts.append("--extended")
+    if rng.random() < 0.15:
+        opts.append("--strict")
+    return opts, None
+
+
 def main():
-    out = sys.argv[1]
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 12
+    args = [a for a in sys.argv[1:] if a != "--options"]
+    with_options = len(args) < len(sys.argv) - 1
+    out = args[0]
+    count = int(args[1]) if len(args) > 1 else 3000
+    seed = int(args[2]) if len(args) > 2 else 12
     rng = random.Random(seed)
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "sizes.txt"), "w") as sizes:
         for i in range(count):
             data, size = make(rng, i)
+            opts = []
+            if with_options:
+                opts, other = options(rng, 128 << SIZES.index(size))
+                data = data if other is None else other
+                if rng.random() < 0.1:
+                    size = "auto"
             name = "%05d.hex" % i
             with open(os.path.join(out, name), "wb") as f:
                 f.write(data)
-            sizes.write("%s %s\n" % (name, size))
+            sizes.write(" ".join([name, size] + opts) + "\n")
 
 
 if __name__ == "__main__":

@@ -110,14 +110,18 @@ diff -r "$L" "$W" >"$work/tree.diff" || fail "written files differ: $(head -c 20
 
 # What only Windows programs meet, apart from the trees above.
 # Writers side by side: runs on one output, half of them from each of two
-# inputs, all succeed, and the output is one input's whole text after every
-# batch, whatever run renamed over it while another was checking it.
+# inputs, and the output is one input's whole text after every batch,
+# whatever run renamed over it while another was checking it. Each run
+# succeeds, or is refused as the output being busy: a rename is retried for
+# about a second, which a loaded machine can outlast while another run holds
+# the output.
 S="$work/side"
 mkdir -p "$S/a" "$S/b" "$work/side-err"
 head -c 4096 /dev/urandom >"$S/a.bin"
 head -c 4096 /dev/urandom >"$S/b.bin"
 for x in a b; do "$linux_cli" --input binary --size 4k "$S/$x.bin" "$S/$x/rom.vhd" >/dev/null; done
-side_failed=0
+side_failed=0 side_busy=0
+busy_text='romwright-cli: Cannot create file "rom.vhd". Access denied'
 for batch in $(seq 10); do
   pids=()
   for i in $(seq 10); do
@@ -126,7 +130,16 @@ for batch in $(seq 10); do
     (cd "$S" && exec "$wine" "$exe" --input binary --size 4k "$in" rom.vhd >/dev/null 2>"$work/side-err/$batch.$i") &
     pids+=($!)
   done
-  for pid in "${pids[@]}"; do wait "$pid" || side_failed=$((side_failed + 1)); done
+  i=0
+  for pid in "${pids[@]}"; do
+    i=$((i + 1))
+    wait "$pid" && continue
+    if [ "$(tr -d '\r' <"$work/side-err/$batch.$i")" = "$busy_text" ]; then
+      side_busy=$((side_busy + 1))
+    else
+      side_failed=$((side_failed + 1))
+    fi
+  done
   cmp -s "$S/rom.vhd" "$S/a/rom.vhd" || cmp -s "$S/rom.vhd" "$S/b/rom.vhd" ||
     fail "side by side, batch $batch: the output is neither input's text"
 done
@@ -137,33 +150,80 @@ left="$(ls -A "$S" | grep -v -x -e a.bin -e b.bin -e a -e b -e rom.vhd)"
 # Killed while writing: outright (SIGKILL, where no handler runs and the
 # system's deletion of the marked temporary file is all there is) or by
 # Ctrl+C (SIGINT). The output is the old one or the whole new one, and
-# nothing is beside it. Each kill comes at a random moment after the
-# temporary file appears.
+# nothing is beside it. Each run is stopped (SIGSTOP) once its temporary file
+# holds some of the text, and is killed only where the test then sees part of
+# the text written and the old output in place: the kill lands mid-write
+# however fast the machine is. A run that got past that point first counts
+# for nothing and is tried again, a bounded number of times.
 K="$work/killed"
 mkdir -p "$K/run"
 printf ':0100000041BE\n' >"$K/run/in.hex"
 "$linux_cli" --size 16M --format mem "$K/run/in.hex" "$K/new.mem" >/dev/null
-midway=0 at_rename=0
-for i in $(seq 20); do
-  sig=KILL
-  [ $((i % 5)) = 0 ] && sig=INT
-  echo old >"$K/run/out.mem"
-  (cd "$K/run" && exec "$wine" "$exe" --size 16M --format mem in.hex out.mem >/dev/null 2>&1) &
-  pid=$!
-  for _ in $(seq 2500); do
-    compgen -G "$K/run/.romwright-*" >/dev/null && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.002
+whole="$(stat -c %s "$K/new.mem")"
+# Whether a temporary file holds something (builtins only: this is polled).
+temp_written() {
+  local f
+  for f in "$K/run"/.romwright-*; do [ -s "$f" ] && return 0; done
+  return 1
+}
+# Whether process $1 has ended (a zombie, not yet waited for) or every one of
+# its threads has stopped.
+ended() {
+  local state
+  read -r state 2>/dev/null <"/proc/$1/stat" || return 0
+  state="${state##*) }"
+  [ "${state%% *}" = Z ]
+}
+stopped() {
+  local task state
+  for task in /proc/"$1"/task/*/stat; do
+    read -r state 2>/dev/null <"$task" || return 1
+    state="${state##*) }"
+    [ "${state%% *}" = T ] || return 1
   done
-  # The text takes a few tens of milliseconds to write: most kills land
-  # within it, some after the rename.
-  sleep "$(printf '0.%03d' $((RANDOM % 30)))"
-  kill -s "$sig" "$pid" 2>/dev/null
+}
+# Whether a temporary file is left that is not the whole new text.
+partial_left() {
+  local f
+  for f in "$K/run"/.romwright-*; do
+    [ -e "$f" ] && ! cmp -s "$f" "$K/new.mem" && return 0
+  done
+  return 1
+}
+landed=0 tries=0 midway=0 at_rename=0 before="$failures"
+# The runs stop at the first failure: each kill that left a file costs the
+# wait for the wineserver below.
+while [ "$landed" -lt 20 ] && [ "$tries" -lt 200 ] && [ "$failures" = "$before" ]; do
+  tries=$((tries + 1))
+  sig=KILL
+  [ $((landed % 5)) = 4 ] && sig=INT
+  echo old >"$K/run/out.mem"
+  (cd "$K/run" && exec "$wine" "$exe" --size 16M --format mem in.hex out.mem </dev/null >/dev/null 2>&1) &
+  pid=$!
+  polls=0
+  until temp_written || ended "$pid" || [ "$polls" -ge 100000 ]; do
+    polls=$((polls + 1))
+    sleep 0.001
+  done
+  caught=no
+  if ! ended "$pid"; then
+    kill -STOP "$pid"
+    until stopped "$pid" || ended "$pid"; do :; done
+    if ! ended "$pid" && [ "$(head -c 4 "$K/run/out.mem")" = old ]; then
+      for f in "$K/run"/.romwright-*; do
+        [ -e "$f" ] && [ "$(stat -c %s "$f")" -lt "$whole" ] && caught=yes
+      done
+    fi
+    kill -s "$sig" "$pid" 2>/dev/null
+    kill -CONT "$pid" 2>/dev/null
+  fi
   { wait "$pid"; } 2>/dev/null
-  # The wineserver closes a dead process's handles on its own time.
-  for _ in $(seq 100); do
-    compgen -G "$K/run/.romwright-*" >/dev/null || break
-    sleep 0.02
+  [ "$polls" -lt 100000 ] || fail "run $tries wrote no temporary file"
+  # The wineserver closes a dead process's handles on its own time; a whole
+  # text need not go (see below).
+  for _ in $(seq 200); do
+    partial_left || break
+    sleep 0.05
   done
   # The one moment a kill can leave a file: between unmarking the whole text
   # and its rename, two calls apart. What is left then is that whole text;
@@ -173,19 +233,22 @@ for i in $(seq 20); do
     if cmp -s "$f" "$K/new.mem"; then
       at_rename=$((at_rename + 1))
     else
-      fail "killed by SIG$sig (run $i): left ${f##*/} ($(stat -c %s "$f") bytes)"
+      fail "killed by SIG$sig (run $tries): left ${f##*/} ($(stat -c %s "$f") bytes)"
     fi
     rm -f "$f"
   done
   left="$(ls -A "$K/run" | grep -v -x -e in.hex -e out.mem)"
-  [ -z "$left" ] || fail "killed by SIG$sig (run $i): left $left"
-  if [ "$(head -c 4 "$K/run/out.mem")" = "old" ]; then
-    midway=$((midway + 1))
+  [ -z "$left" ] || fail "killed by SIG$sig (run $tries): left $left"
+  if [ "$(head -c 4 "$K/run/out.mem")" = old ]; then
+    [ "$caught" = yes ] && midway=$((midway + 1))
+  elif [ "$caught" = yes ] && [ "$sig" = KILL ]; then
+    fail "killed by SIGKILL mid-write (run $tries): the output was replaced"
   else
-    cmp -s "$K/run/out.mem" "$K/new.mem" || fail "killed by SIG$sig (run $i): the output is damaged"
+    cmp -s "$K/run/out.mem" "$K/new.mem" || fail "killed by SIG$sig (run $tries): the output is damaged"
   fi
+  [ "$caught" = yes ] && landed=$((landed + 1))
 done
-[ "$midway" -gt 0 ] || fail "killed while writing: every kill came after the rename, so none tested anything"
+[ "$landed" = 20 ] || [ "$failures" != "$before" ] || fail "killed while writing: $landed of 20 kills landed mid-write in $tries runs"
 
 # The rights decide, not the bytes: a read-only output is refused whether the
 # run would change it or not (Linux run as root would replace it). And the
@@ -263,5 +326,5 @@ if [ "$failures" -ne 0 ]; then
   exit 1
 fi
 echo "command line under Wine: ${#rows[@]} rows, the options, the streams and the console agree with Linux;" \
-  "100 runs side by side, 20 killed while writing ($midway before the rename, $at_rename between unmarking" \
-  "and renaming), and the read-only and console checks pass"
+  "100 runs side by side ($side_busy refused as busy), 20 killed mid-write in $tries runs ($midway kept the old output, $at_rename left the" \
+  "whole text between unmarking and renaming), and the read-only and console checks pass"

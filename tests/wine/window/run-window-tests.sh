@@ -157,6 +157,13 @@ converted_ok() {
   rm -f "$out"
 }
 probe() { wine "$probe_exe" "$@" 2>&1 | tr -d '\r'; }
+# wait_text CLASS INDEX TEXT: waits up to 20 seconds for the control to show
+# TEXT. The window takes keys in order, so once a key's effect shows, every
+# key sent before it has been handled too.
+wait_text() {
+  for _ in $(seq 200); do [ "$(probe text "$title" "$1" "$2")" = "$3" ] && return 0; sleep 0.1; done
+  return 1
+}
 # result_fits WHAT: the result line shows its whole text inside the label and
 # the client area, in the size it is drawn in.
 result_fits() {
@@ -235,14 +242,18 @@ type_text "$hex_win"
 key Tab Tab
 type_text "$vhd_win"
 key Return
-sleep 1
+type_text x
+wait_text Edit 1 "${vhd_win}x" || fail "the VHDL field did not show a key typed after Enter"
+key BackSpace
 if [ -e "$output" ]; then fail "Enter in a path field pressed a button"; rm -f "$output"
 else pass "Enter in a path field presses no button"; fi
 
 # To the memory size list; the fourth item, "1 kbyte", by the arrow keys.
 key Tab Tab Home Down Down Down
 key Return
-sleep 1
+key Up
+wait_text ComboBox 0 "512 bytes" || fail "the memory size list did not take Up after Enter"
+key Down
 if [ -e "$output" ]; then fail "Enter in the memory size list pressed a button"; rm -f "$output"
 else pass "Enter in the memory size list presses no button"; fi
 key alt+c
@@ -260,7 +271,8 @@ result_fits "the result line shows its whole text (third written run)"
 # A too-small memory writes nothing: "512 bytes" is one item up.
 key Tab Up
 key alt+c
-sleep 2
+wait_text Static -1 "Memory size 512 bytes is too small. Max addr is 767." ||
+  fail "the result line does not say the memory is too small: $(probe text "$title" Static -1)"
 if [ -e "$output" ]; then fail "a too-small memory wrote an output"; rm -f "$output"
 else pass "a too-small memory writes nothing"; fi
 key Tab Down
@@ -344,7 +356,7 @@ mkdir -p "$work/ref/longest"
 longest_win="$(winpath "$data/longest.hex")"
 ini_text "$hex_win" "$vhd_win" 8 > "$ini"
 start_app
-hex_field() { probe hex-field "$title"; }
+hex_field() { probe text "$title" Edit 0; }
 # DROP... / field afterwards
 drops=(
   "$longest_win|$longest_win"
@@ -355,7 +367,6 @@ drops=(
 for row in "${drops[@]}"; do
   IFS=';' read -r -a dropped <<<"${row%%|*}"
   probe drop "$title" "${dropped[@]}" >/dev/null
-  sleep 0.5
   field="$(hex_field)"
   if [ "$field" = "${row##*|}" ]; then pass "dropping ${#dropped[@]} item(s) (${dropped[0]##*\\}) leaves the HEX field at ${field##*\\}"
   else fail "after dropping ${dropped[*]} the HEX field holds $field, not ${row##*|}"; fi

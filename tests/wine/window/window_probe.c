@@ -8,10 +8,13 @@
          height stays inside the label and the label inside the client area.
          A font handle cannot cross processes under Wine (WM_GETFONT answers
          0 there), so the size the label draws in is found by drawing.
-     window-probe hex-field TITLE
-         Prints the HEX file field's text (the first edit control) in UTF-8.
+     window-probe text TITLE CLASS INDEX
+         Prints in UTF-8 the text of the child of CLASS that came INDEXth
+         (from 0), or the rightmost for -1: "Edit 0" is the HEX file field,
+         "ComboBox 0" the memory size shown, "Static -1" the result line.
      window-probe drop TITLE PATH...
-         Posts WM_DROPFILES naming PATHs (Windows paths), as the shell does.
+         Sends WM_DROPFILES naming PATHs (Windows paths), as the shell does,
+         and returns once the window has handled it.
 
    Exit status 0 when the check holds, 1 when not, 2 on a usage error or when
    the window is missing. */
@@ -186,9 +189,9 @@ static int ResultFits(const wchar_t* title, const wchar_t* family)
     return result;
 }
 
-static int HexField(const wchar_t* title)
+static int Text(const wchar_t* title, const wchar_t* className, int index)
 {
-    HWND field = FindChild(FindTopLevel(title), L"Edit", 0);
+    HWND field = FindChild(FindTopLevel(title), className, index);
     if (!field) return 2;
     wchar_t* text = TextOf(field);
     char utf8[32768 * 3 + 1];
@@ -229,14 +232,15 @@ static int Drop(const wchar_t* title, int count, wchar_t** paths)
         fwprintf(stderr, L"cannot write the drop into the window's process\n");
         return 2;
     }
-    return PostMessageW(window, WM_DROPFILES, (WPARAM)remote, 0) ? 0 : 1;
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window, WM_DROPFILES, (WPARAM)remote, 0, SMTO_NORMAL, 60000, &answer) ? 0 : 1;
 }
 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc == 4 && wcscmp(argv[1], L"result-fits") == 0) return ResultFits(argv[2], argv[3]);
-    if (argc == 3 && wcscmp(argv[1], L"hex-field") == 0) return HexField(argv[2]);
+    if (argc == 5 && wcscmp(argv[1], L"text") == 0) return Text(argv[2], argv[3], _wtoi(argv[4]));
     if (argc >= 4 && wcscmp(argv[1], L"drop") == 0) return Drop(argv[2], argc - 3, argv + 3);
-    fwprintf(stderr, L"usage: window-probe result-fits TITLE FAMILY | hex-field TITLE | drop TITLE PATH...\n");
+    fwprintf(stderr, L"usage: window-probe result-fits TITLE FAMILY | text TITLE CLASS INDEX | drop TITLE PATH...\n");
     return 2;
 }
