@@ -14,6 +14,7 @@
 #include "input/line_reader.hpp"
 #include "input/record_rules.hpp"
 #include "input/reader.hpp"
+#include "input/source.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
 #include "romwright/conversion.hpp"
@@ -103,17 +104,16 @@ TWriterSetup Shape(std::string_view entityName, std::uint32_t sizeBytes, const T
 // before it, counted anew from the input's start through block. The
 // reading counts nothing, so that its fast path is as fast as ever; this
 // runs once, for a run that failed. 0 when the input cannot be read again.
-std::uint64_t LineAt(TInputFile& input, std::uint64_t at, std::span<char> block)
+std::uint64_t LineAt(const TInputSource& input, std::uint64_t at, std::span<char> block)
 {
     try {
-        if (!input.Rewind()) return 0;
         std::uint64_t line = 1;
-        while (at > 0) {
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at));
-            const std::size_t n = input.Read(block.data(), want);
+        for (std::uint64_t offset = 0; offset < at;) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at - offset));
+            const std::size_t n = input.ReadAt(offset, block.data(), want);
             if (n == 0) return 0;
             line += static_cast<std::uint64_t>(std::count(block.data(), block.data() + n, '\n'));
-            at -= n;
+            offset += n;
         }
         return line;
     } catch (const ERomwrightError&) {
@@ -124,7 +124,7 @@ std::uint64_t LineAt(TInputFile& input, std::uint64_t at, std::span<char> block)
 // The result for a problem in the input: what it holds (located: its line
 // counted now, through input when that can be read again), or its opening
 // or reading (not located). A strict reading's text names the line counted.
-TRunResult InputProblem(const ERomwrightError& error, const EInputError* located, TInputFile* input,
+TRunResult InputProblem(const ERomwrightError& error, const EInputError* located, const TInputSource* input,
                         std::span<char> block)
 {
     TRunResult result{TRunOutcome::Error, error.what()};
@@ -229,19 +229,20 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
         TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), detail::StopOnTwoValues, &options);
         // A read that fails is a problem of the input, but in no line.
         bool readFailed = false;
-        const TReadInput read = [&input, &readFailed](char* block, std::size_t size) {
-            try {
-                return input.Read(block, size);
-            } catch (const ERomwrightError&) {
-                readFailed = true;
-                throw;
-            }
-        };
+        TInputSource source(inputPath, input.Size(),
+                            [&input, &readFailed](std::uint64_t offset, char* block, std::size_t size) {
+                                try {
+                                    return input.ReadAt(offset, block, size);
+                                } catch (const ERomwrightError&) {
+                                    readFailed = true;
+                                    throw;
+                                }
+                            });
         try {
-            reader->Read(read, buffer.ReadBlock(), inputPath, image,
+            reader->Read(source, buffer.ReadBlock(), image,
                          TReadOptions{options.Base, options.Extended, options.Strict, options.Load});
         } catch (const EInputError& e) {
-            return InputProblem(e, readFailed ? nullptr : &e, &input, buffer.ReadBlock());
+            return InputProblem(e, readFailed ? nullptr : &e, &source, buffer.ReadBlock());
         } catch (const ERomwrightError& e) {
             return InputProblem(e, nullptr, nullptr, {});
         }

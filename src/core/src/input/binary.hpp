@@ -7,7 +7,6 @@
 
 namespace romwright {
 
-void ReadBinary(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
-                const TReadOptions& options);
+void ReadBinary(TInputSource& source, std::span<char> block, TRomImage& image, const TReadOptions& options);
 
 } // namespace romwright

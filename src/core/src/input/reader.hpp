@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "input/line_reader.hpp"
+#include "input/source.hpp"
 
 namespace romwright {
 
@@ -19,10 +20,9 @@ struct TReadOptions {
     std::uint32_t Load = 0; // binary input: the input address of its first byte
 };
 
-// Reads the input through block (path names it in messages) into image;
-// throws ERomwrightError with the text the user sees.
-using TReadRom = void (*)(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
-                          const TReadOptions& options);
+// Reads the input into image, its sequential reads through block; throws
+// ERomwrightError with the text the user sees.
+using TReadRom = void (*)(TInputSource& source, std::span<char> block, TRomImage& image, const TReadOptions& options);
 
 struct TReaderEntry {
     const char* Format; // as the options name it
