@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "input/binary.hpp"
+#include "input/elf.hpp"
 #include "input/intel_hex.hpp"
 #include "input/reader.hpp"
 #include "input/srec.hpp"
@@ -15,6 +16,7 @@ constexpr TReaderEntry Readers[] = {
     {"ihex", ReadIntelHex},
     {"srec", ReadSrec},
     {"binary", ReadBinary, true},
+    {"elf", ReadElf},
 };
 
 } // namespace
