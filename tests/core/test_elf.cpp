@@ -82,7 +82,7 @@ struct TElf {
 // What the image holds as "addr: bytes" runs, or "! error".
 std::string Read(const std::string& bytes, std::uint32_t base = 0, std::size_t blockSize = 4096)
 {
-    test::TTestImage image(256);
+    test::TTestImage image(1024);
     std::vector<char> block(blockSize);
     TInputSource source("fw.elf", bytes);
     TReadOptions options;
@@ -101,9 +101,11 @@ std::string Read(const std::string& bytes, std::uint32_t base = 0, std::size_t b
     return text;
 }
 
-// A two-segment ELF of either class and byte order: 3 bytes at load address
-// 0x10 (run address 0x2000, 5 bytes in memory: .bss is no content), 2 bytes
-// at 0x20, a note segment with bytes and a load segment without any.
+// A two-segment ELF of either class and byte order: bytes 1 to 200 at load
+// address 0x10 (run address 0x2000, 208 bytes in memory: .bss is no
+// content), 201 and 202 at 0x100, a note segment with bytes and a load segment
+// without any. The first segment is longer than the program headers, which
+// its reading must leave alone.
 TElf TwoSegments(bool is64, bool big)
 {
     TElf elf;
@@ -111,23 +113,31 @@ TElf TwoSegments(bool is64, bool big)
     elf.Big = big;
     elf.Phs.resize(4);
     const std::uint64_t at = elf.TailAt();
-    elf.Phs[0] = {1, at, 0x2000, 0x10, 3, 5};
-    elf.Phs[1] = {4, at, 0x30, 0x30, 5, 5}; // PT_NOTE
-    elf.Phs[2] = {1, at + 3, 0x20, 0x20, 2, 2};
-    elf.Phs[3] = {1, 0, 0x40, 0x40, 0, 16}; // nothing in the file
-    elf.Tail = "\x01\x02\x03\x04\x05";
+    elf.Phs[0] = {1, at, 0x2000, 0x10, 200, 208};
+    elf.Phs[1] = {4, at, 0x180, 0x180, 5, 5}; // PT_NOTE
+    elf.Phs[2] = {1, at + 200, 0x100, 0x100, 2, 2};
+    elf.Phs[3] = {1, 0, 0x190, 0x190, 0, 16}; // nothing in the file
+    for (int i = 1; i <= 202; ++i) elf.Tail += static_cast<char>(i);
     return elf;
+}
+
+// "first: from from+1 ... " for count bytes, as Read gives a run.
+std::string Ascending(int first, int from, int count)
+{
+    std::string text = std::to_string(first) + ":";
+    for (int i = 0; i < count; ++i) text += " " + std::to_string(from + i);
+    return text;
 }
 
 TEST(Elf, LoadSegmentsAtTheirLoadAddressInEveryClassAndByteOrder)
 {
+    const std::string want = Ascending(16, 1, 200) + " | " + Ascending(256, 201, 2);
     for (const bool is64 : {false, true})
         for (const bool big : {false, true}) {
             const std::string bytes = TwoSegments(is64, big).Bytes();
-            EXPECT_EQ(Read(bytes), "16: 1 2 3 | 32: 4 5") << is64 << big;
-            // Blocks smaller than a program header, and than a segment.
-            EXPECT_EQ(Read(bytes, 0, 1), "16: 1 2 3 | 32: 4 5") << is64 << big;
-            EXPECT_EQ(Read(bytes, 0x10), "0: 1 2 3 | 16: 4 5") << is64 << big;
+            // Blocks of many program headers, of one, and smaller than one.
+            for (const std::size_t block : {4096u, 56u, 1u}) EXPECT_EQ(Read(bytes, 0, block), want) << is64 << big << block;
+            EXPECT_EQ(Read(bytes, 0x10), Ascending(0, 1, 200) + " | " + Ascending(240, 201, 2)) << is64 << big;
         }
 }
 
@@ -189,25 +199,25 @@ TEST(Elf, BrokenFilesNameTheFault)
         {"program headers cut short", two.Bytes().substr(0, 100),
          "The program header table (offset 0x34, 4 of 32 bytes) runs past the end of the file (100 bytes)"},
         {"program headers far past the end", edited(two64, [](TElf& e) { e.PhOff = 0xFFFFFFFFFFFFFFF0; }),
-         "The program header table (offset 0xFFFFFFFFFFFFFFF0, 4 of 56 bytes) runs past the end of the file (293 bytes)"},
+         "The program header table (offset 0xFFFFFFFFFFFFFFF0, 4 of 56 bytes) runs past the end of the file (490 bytes)"},
         {"program header too small", edited(two, [](TElf& e) { e.PhEntSize = 16; }),
          "The ELF program header size is 16 bytes, less than the 32 of an ELF32 program header"},
         {"segment past the end", edited(two, [](TElf& e) { e.Phs[2].Offset = 0x1000; }),
-         "Segment 2 (offset 0x1000, 2 bytes) runs past the end of the file (185 bytes)"},
+         "Segment 2 (offset 0x1000, 2 bytes) runs past the end of the file (382 bytes)"},
         {"segment's end past 2^64", edited(two64, [](TElf& e) { e.Phs[2].Offset = 0xFFFFFFFFFFFFFFFF; }),
-         "Segment 2 (offset 0xFFFFFFFFFFFFFFFF, 2 bytes) runs past the end of the file (293 bytes)"},
+         "Segment 2 (offset 0xFFFFFFFFFFFFFFFF, 2 bytes) runs past the end of the file (490 bytes)"},
         {"segment size past 2^32", edited(two, [](TElf& e) { e.Phs[0].FileSize = 0xFFFFFFFF; }),
-         "Segment 0 (offset 0xB4, 4294967295 bytes) runs past the end of the file (185 bytes)"},
+         "Segment 0 (offset 0xB4, 4294967295 bytes) runs past the end of the file (382 bytes)"},
         {"more in the file than in memory", edited(two, [](TElf& e) { e.Phs[2].MemSize = 1; }),
-         "Segment 2 (offset 0xB7, 2 bytes) holds more bytes in the file than the 1 byte it takes in memory"},
+         "Segment 2 (offset 0x17C, 2 bytes) holds more bytes in the file than the 1 byte it takes in memory"},
         {"two values", edited(two, [](TElf& e) { e.Phs[2].PAddr = 0x11; }),
-         "Segment 2 (load address 0x11, 2 bytes): Address 17 has two values: 2 and 4"},
+         "Segment 2 (load address 0x11, 2 bytes): Address 17 has two values: 2 and 201"},
         // The first broken header decides, before any byte is loaded.
         {"a later segment broken", edited(two, [](TElf& e) { e.Phs.push_back({1, 0x900, 0, 0, 1, 1}); }),
-         "Segment 4 (offset 0x900, 1 byte) runs past the end of the file (217 bytes)"},
+         "Segment 4 (offset 0x900, 1 byte) runs past the end of the file (414 bytes)"},
         {"section header count past the end", edited(two, [](TElf& e) { e.PhNum = 0xFFFF, e.ShOff = 0x400, e.ShEntSize = 40; }),
          "The section header that counts the program headers (offset 0x400, 32 bytes) runs past the end of the "
-         "file (185 bytes)"},
+         "file (382 bytes)"},
         {"section header too small", edited(two, [](TElf& e) { e.PhNum = 0xFFFF, e.ShOff = 0x40, e.ShEntSize = 8; }),
          "The ELF section header size is 8 bytes, less than the 32 the program header count needs"},
     };

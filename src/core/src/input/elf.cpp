@@ -141,28 +141,34 @@ private:
     }
 
     // Calls visit for every loadable segment with file bytes, in order.
-    // The headers are read through the block, many at a time.
+    // The headers are read through the block, many at a time, and taken
+    // out of it before visit reads segments through it.
     template <class TVisit>
     void ForEachLoad(TVisit visit)
     {
-        if (phNum_ == 0) return;
-        std::array<unsigned char, 64> one{};
-        const std::uint64_t perBlock = std::max<std::uint64_t>(1, block_.size() / phEntSize_);
+        constexpr std::uint64_t Batch = 64;
+        std::array<TSegment, Batch> segments;
         const bool inBlock = block_.size() >= phEntSize_;
+        const std::uint64_t perRead = inBlock ? std::min(Batch, block_.size() / phEntSize_) : 1;
+        std::array<unsigned char, 64> one{};
         for (std::uint64_t first = 0; first < phNum_;) {
-            const std::uint64_t count = inBlock ? std::min(perBlock, phNum_ - first) : 1;
+            const std::uint64_t count = std::min(perRead, phNum_ - first);
             const auto bytes = static_cast<std::size_t>(inBlock ? count * phEntSize_ : layout_->PhBytes);
             auto* const into = inBlock ? reinterpret_cast<unsigned char*>(block_.data()) : one.data();
             // A file cut short since it was measured.
             if (source_.ReadAt(phOff_ + first * phEntSize_, reinterpret_cast<char*>(into), bytes) != bytes)
                 PastEnd("Program header " + std::to_string(first));
             for (std::uint64_t k = 0; k < count; ++k) {
-                const unsigned char* const p = into + k * (inBlock ? phEntSize_ : 0);
-                const TSegment segment{first + k,           Field(p + layout_->Type, 4),
-                                       Word(p + layout_->Offset), Word(p + layout_->PAddr),
-                                       Word(p + layout_->FileSize), Word(p + layout_->MemSize)};
-                if (segment.Type == PtLoad && segment.FileSize != 0) visit(segment);
+                const unsigned char* const p = into + k * phEntSize_;
+                segments[k] = {first + k,
+                               Field(p + layout_->Type, 4),
+                               Word(p + layout_->Offset),
+                               Word(p + layout_->PAddr),
+                               Word(p + layout_->FileSize),
+                               Word(p + layout_->MemSize)};
             }
+            for (std::uint64_t k = 0; k < count; ++k)
+                if (segments[k].Type == PtLoad && segments[k].FileSize != 0) visit(segments[k]);
             first += count;
         }
     }
