@@ -379,6 +379,8 @@ int RunCli(const TCliOptions& options)
     const TConversionOptions& c = options.Conversion;
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
     const auto result = RunConversion(input, options.OutputPath, c);
+    for (const std::string& warning : result.Warnings)
+        WriteConsoleText(stderr, "romwright-cli: warning: " + input + ": " + warning + "\n");
     if (result.Outcome == TRunOutcome::Written) {
         // Standard output holds the text alone.
         if (!options.Quiet && !c.WriteStandardOutput) WriteConsoleText(stdout, result.Text + "\n");

@@ -299,6 +299,7 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
     WriteFile(dir / "fw.srec", "S1060010010203E3\nS10400G041AA\n");
     WriteFile(dir / "count.srec", "S1060010010203E3\nS5030002FA\n");
     WriteFile(dir / "fw.bin", "\x01\x02");
+    WriteFile(dir / "cut.elf", "\x7F" "ELF\x01\x01");
     std::filesystem::create_directory(dir.Path() / "sub");
     WriteFile(dir / "sub/fw17.hex", ReadFile(dir / "fw17.hex"));
     ASSERT_EQ(Sh("mkfifo fifo.hex").Exit, 0);
@@ -328,6 +329,15 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
         // Binary: no lines.
         {"\"$CLI\" --input binary --base 8 fw.bin rom.vhd",
          "fw.bin: Address 0 (0x0) is below the base address 8 (0x8)"},
+        // ELF: no lines; read as binary, a warning first.
+        {"\"$CLI\" --input elf fw.bin rom.vhd",
+         "fw.bin: The file \"fw.bin\" is not an ELF file: it does not begin with 7F 45 4C 46"},
+        {"cat cut.elf | \"$CLI\" --input elf - rom.vhd",
+         "<stdin>: The ELF header (52 bytes) runs past the end of the file (6 bytes)"},
+        {"\"$CLI\" -q --input binary --base 8 cut.elf rom.vhd",
+         "warning: cut.elf: it begins as an ELF file does (7F 45 4C 46), and binary input takes every byte of it: "
+         "--input elf loads its segments at their load addresses\nromwright-cli: cut.elf: Address 0 (0x0) is below "
+         "the base address 8 (0x8)"},
         // Standard input, a redirection and a pipe.
         {"\"$CLI\" --strict - rom.vhd <fw17.hex", "<stdin>:3: 'G' at position 3 is not a hexadecimal digit"},
         {"cat fw17.hex | \"$CLI\" - rom.vhd", "<stdin>:3: Address 0 has two values: 1 and 65"},

@@ -79,4 +79,4 @@ grep -qx '0 bad words' sim.log || fail "simulation: $(cat sim.log)"
 yosys -q -l synth.log -p "read_verilog hex/fwrom.v; synth_ice40 -top fwrom; stat" >/dev/null
 cells="$(sed -n 's/^ *SB_RAM40_4K *\([0-9]*\)$/\1/p' synth.log | tail -n 1)"
 [ "$cells" = 128 ] || fail "synth_ice40 used ${cells:-no} SB_RAM40_4K cells: $(tail -n 30 synth.log)"
-echo "firmware: $(stat -c %s fw.bin) bytes of code and data, one ROM from three inputs, 16384 words read back, 128 SB_RAM40_4K"
+echo "firmware: $(stat -c %s fw.bin) bytes of code and data, one ROM from four inputs, 16384 words read back, 128 SB_RAM40_4K"

@@ -10,6 +10,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "input/line_reader.hpp"
 #include "input/record_rules.hpp"
@@ -176,9 +178,28 @@ void detail::StopOnTwoValues(const void* context, std::int64_t addr, unsigned ha
                           std::to_string(given));
 }
 
+namespace {
+
+TRunResult Convert(const std::string& inputPath, const std::string& outputPath, const TConversionOptions& options,
+                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings);
+
+} // namespace
+
 TRunResult detail::RunConversion(const std::string& inputPath, const std::string& outputPath,
                                  const TConversionOptions& options, const TRunTuning& tuning)
 {
+    std::vector<std::string> warnings;
+    TRunResult result = Convert(inputPath, outputPath, options, tuning, warnings);
+    result.Warnings = std::move(warnings);
+    return result;
+}
+
+namespace {
+
+TRunResult Convert(const std::string& inputPath, const std::string& outputPath, const TConversionOptions& options,
+                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings)
+{
+    using detail::TRunBuffer;
     const bool fromStdin = options.ReadStandardInput, toStdout = options.WriteStandardOutput;
     if (!fromStdin && !FileExists(inputPath)) return {TRunOutcome::MissingInput, MissingInputText(inputPath)};
 
@@ -240,7 +261,7 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
                             });
         try {
             reader->Read(source, buffer.ReadBlock(), image,
-                         TReadOptions{options.Base, options.Extended, options.Strict, options.Load});
+                         TReadOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings});
         } catch (const EInputError& e) {
             return InputProblem(e, readFailed ? nullptr : &e, &source, buffer.ReadBlock());
         } catch (const ERomwrightError& e) {
@@ -283,5 +304,7 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
         return {TRunOutcome::Error, e.what()};
     }
 }
+
+} // namespace
 
 } // namespace romwright

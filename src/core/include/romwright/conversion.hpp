@@ -29,6 +29,9 @@ struct TRunResult {
     bool InInput = false;
     std::uint64_t Line = 0;
     std::string Problem = {};
+    // What the reading doubts, whatever the outcome, each a sentence
+    // without the input's name.
+    std::vector<std::string> Warnings = {};
 };
 
 struct TConversionOptions {

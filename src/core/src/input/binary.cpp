@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "input/elf.hpp"
 #include "input/record_rules.hpp"
 #include "rom_image.hpp"
 
@@ -12,6 +13,10 @@ void ReadBinary(TInputSource& source, std::span<char> block, TRomImage& image, c
     if (block.empty()) throw std::invalid_argument("empty read block");
     const std::int64_t base = options.Base;
     std::int64_t address = options.Load; // of the next byte, in the input
+    // An ELF taken byte by byte is seldom what was meant.
+    char head[4];
+    if (options.Warnings && StartsAsElf({head, source.ReadAt(0, head, sizeof head)}))
+        options.Warnings->push_back(ElfAsBinaryText);
     for (;;) {
         const std::size_t n = source.ReadNext(block, 0);
         if (n == 0) return;

@@ -7,6 +7,10 @@
 
 namespace romwright {
 
+inline constexpr char ElfAsBinaryText[] =
+    "it begins as an ELF file does (7F 45 4C 46), and binary input takes every byte of it: "
+    "--input elf loads its segments at their load addresses";
+
 void ReadBinary(TInputSource& source, std::span<char> block, TRomImage& image, const TReadOptions& options);
 
 } // namespace romwright

@@ -3,7 +3,9 @@
 // from the input's bytes; the list of them is in readers.cpp.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/line_reader.hpp"
 #include "input/source.hpp"
@@ -18,6 +20,8 @@ struct TReadOptions {
     bool Extended = false;  // honour extended address records
     bool Strict = false;    // every line a well-formed record
     std::uint32_t Load = 0; // binary input: the input address of its first byte
+    // Where a reader tells of what it reads but doubts, or null.
+    std::vector<std::string>* Warnings = nullptr;
 };
 
 // Reads the input into image, its sequential reads through block; throws
