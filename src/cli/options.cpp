@@ -96,14 +96,13 @@ std::vector<std::string> FormatNames()
 std::string Usage()
 {
     std::vector<std::string> formats = FormatNames();
-    std::vector<std::string> inputs = InputFormats();
     formats.front() += " (default)";
-    inputs.front() += " (default)";
     const char* const systemHelp = SystemHelpSwitch();
     return "Usage: romwright-cli [OPTION]... INPUT OUTPUT\n"
-           "Converts the data records of INPUT (Intel HEX unless --input says otherwise)\n"
-           "into a ROM description in OUTPUT (VHDL unless --format says otherwise). A VHDL\n"
-           "entity is named after OUTPUT's file name less its last four characters.\n"
+           "Converts the data records of INPUT (Intel HEX unless --input says otherwise;\n"
+           "an ELF or S-records are known by their first bytes) into a ROM description in\n"
+           "OUTPUT (VHDL unless --format says otherwise). A VHDL entity is named after\n"
+           "OUTPUT's file name less its last four characters.\n"
            "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
            "else there; a VHDL or Verilog design then needs --entity.\n"
            "\n"
@@ -114,7 +113,9 @@ std::string Usage()
            "                   above them the next power of two; default " + MemorySizes.front().Name + "\n" +
            UsageShape +
            "  --format FORMAT  " + OneOf(formats) + "\n"
-           "  --input FORMAT   " + OneOf(inputs) + "\n" +
+           "  --input FORMAT   " + OneOf(InputFormats()) + "; by default elf or srec where\n"
+           "                   INPUT begins as such a file does (7F 45 4C 46, or S and a\n"
+           "                   digit), else ihex\n" +
            UsageOptions +
            "  -h, --help       show this help" + (systemHelp ? std::string(" (also ") + systemHelp + ")" : "") + "\n" +
            UsageEnd;
@@ -217,6 +218,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     TCliOptions options;
     // A build flow rebuilds what depends on an output only when its bytes change.
     options.Conversion.KeepUnchangedOutput = true;
+    // Without --input an ELF or S-records are known by their first bytes.
+    options.Conversion.DetectInput = true;
     const auto fail = [&](std::string why) {
         options.Action = TCliOptions::TAction::UsageError;
         options.Error = std::move(why);
@@ -306,6 +309,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             if (std::find(inputs.begin(), inputs.end(), value) == inputs.end())
                 return fail("--input: '" + value + "' is not " + OneOf(inputs));
             c.InputFormat = value;
+            c.DetectInput = false;
         } else if (name == "--load") {
             const auto load = ParseNumber(value, 0xFFFFFFFFull);
             if (!load) return fail("--load: '" + value + "' is not an address from 0 to 0xFFFFFFFF");

@@ -390,6 +390,34 @@ TEST_F(CliShell, QuietPrintsNothingWhenAFileIsWritten)
     }
 }
 
+// Without --input, S-records and an ELF are read as such, from a file or a
+// pipe; --input ihex reads them as Intel HEX all the same.
+TEST_F(CliShell, InputFormatFromTheFirstBytes)
+{
+    WriteFile(dir / "fw.srec", "S1060010010203E3\n");
+    // ELF32 little-endian, one loadable segment: the same bytes at 0x10.
+    std::string elf(84, '\0');
+    elf.replace(0, 7, "\x7F" "ELF\x01\x01\x01");
+    elf[28] = 52;      // e_phoff
+    elf[42] = 32;      // e_phentsize
+    elf[44] = 1;       // e_phnum
+    elf[52] = 1;       // p_type PT_LOAD
+    elf[56] = 84;      // p_offset
+    elf[64] = 0x10;    // p_paddr
+    elf[68] = 3;       // p_filesz
+    elf[72] = 3;       // p_memsz
+    WriteFile(dir / "fw.elf", elf + "\x01\x02\x03");
+    ASSERT_EQ(Sh("\"$CLI\" --input srec fw.srec want.vhd").Exit, 0);
+    const std::string done = "Done! Max used addr is 18 (dec), memory size is 128 bytes.\n";
+    for (const std::string script : {"\"$CLI\" fw.srec rom.vhd", "cat fw.srec | \"$CLI\" - rom.vhd",
+                                     "\"$CLI\" fw.elf rom.vhd", "cat fw.elf | \"$CLI\" - rom.vhd"}) {
+        const TCliRun run = Sh(script);
+        EXPECT_EQ(run.Out, done) << script << run.Err;
+        EXPECT_EQ(ReadFile(dir / "rom.vhd"), Replaced(ReadFile(dir / "want.vhd"), "want", "rom")) << script;
+    }
+    EXPECT_EQ(Sh("\"$CLI\" --input ihex fw.srec rom.vhd").Exit, 1);
+}
+
 // INPUT - reads standard input: a pipe, or a redirected file from where it
 // stands; the bytes written are those the file itself gives.
 TEST_F(CliShell, DashReadsStandardInput)

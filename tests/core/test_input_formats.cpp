@@ -254,4 +254,38 @@ TEST_F(InputFormats, ElfThroughTheRun)
     }
 }
 
+// Without a format asked for, an ELF and S-records are known by their first
+// bytes; everything else is read as Intel HEX, as it always was.
+TEST_F(InputFormats, DetectedByTheFirstBytes)
+{
+    test::TElf elf;
+    elf.Phs = {{1, 0, 0, 0x10, 2, 2}};
+    elf.Phs[0].Offset = elf.TailAt();
+    elf.Tail = "\x01\x02";
+    const std::string srec = SrecRecord(1, 0x10, TBytes{1, 2}) + "\n";
+    struct TRow {
+        std::string Input;
+        const char* ReadAs;
+    };
+    const TRow rows[] = {
+        {elf.Bytes(), "elf"},
+        {srec, "srec"},
+        {SrecRecord(3, 0x10, TBytes{1, 2}) + "\n", "srec"},
+        {HexRecord(0x10, TBytes{1, 2}) + "\n", "ihex"},
+        {"s" + srec.substr(1), "ihex"},
+        {" " + srec, "ihex"},
+        {"S", "ihex"},
+        {"\x7F" "EL", "ihex"},
+        {"", "ihex"},
+    };
+    TConversionOptions detect;
+    detect.DetectInput = true;
+    for (const TRow& row : rows) {
+        const auto detected = Run(row.Input, detect);
+        const auto asked = Run(row.Input, Input(row.ReadAs));
+        EXPECT_EQ(detected.first.Text, asked.first.Text) << row.ReadAs << " " << row.Input.substr(0, 8);
+        EXPECT_EQ(detected.second, asked.second) << row.ReadAs << " " << row.Input.substr(0, 8);
+    }
+}
+
 } // namespace

@@ -260,7 +260,13 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                                 }
                             });
         try {
-            reader->Read(source, buffer.ReadBlock(), image,
+            const TReaderEntry* chosen = reader;
+            if (options.DetectInput) {
+                char head[4];
+                if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
+                    chosen = found;
+            }
+            chosen->Read(source, buffer.ReadBlock(), image,
                          TReadOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings});
         } catch (const EInputError& e) {
             return InputProblem(e, readFailed ? nullptr : &e, &source, buffer.ReadBlock());

@@ -37,4 +37,8 @@ struct TReaderEntry {
 // The reader of format, or nullptr.
 const TReaderEntry* FindReader(std::string_view format);
 
+// The reader of an input whose first bytes are head, when they tell: an
+// ELF's magic, or 'S' and a digit; else nullptr.
+const TReaderEntry* DetectReader(std::string_view head);
+
 } // namespace romwright

@@ -28,6 +28,13 @@ const TReaderEntry* FindReader(std::string_view format)
     return nullptr;
 }
 
+const TReaderEntry* DetectReader(std::string_view head)
+{
+    if (StartsAsElf(head)) return FindReader("elf");
+    if (head.size() >= 2 && head[0] == 'S' && head[1] >= '0' && head[1] <= '9') return FindReader("srec");
+    return nullptr;
+}
+
 std::vector<std::string> InputFormats()
 {
     std::vector<std::string> names;
