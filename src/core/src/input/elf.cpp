@@ -124,7 +124,9 @@ private:
                 throw ERomwrightError("The ELF section header size is " + Bytes(shEntSize) + ", less than the " +
                                       std::to_string(layout_->ShInfo + 4) + " the program header count needs");
             unsigned char info[4];
-            if (shOff > source_.Size() || source_.ReadAt(shOff + layout_->ShInfo, reinterpret_cast<char*>(info), 4) != 4)
+            const std::uint64_t size = source_.Size();
+            if (shOff > size || size - shOff < layout_->ShInfo + 4 ||
+                source_.ReadAt(shOff + layout_->ShInfo, reinterpret_cast<char*>(info), 4) != 4)
                 PastEnd(what);
             phNum_ = Field(info, 4);
         }
