@@ -78,6 +78,10 @@ TEST(Elf, LoadSegmentsAtTheirLoadAddressInEveryClassAndByteOrder)
             for (const std::size_t block : {4096u, 56u, 1u}) EXPECT_EQ(Read(bytes, 0, block), want) << is64 << big << block;
             EXPECT_EQ(Read(bytes, 0x10), Ascending(0, 1, 200) + " | " + Ascending(240, 201, 2)) << is64 << big;
         }
+    // No program headers, whatever their size says: nothing to load.
+    TElf none;
+    none.PhEntSize = 0;
+    EXPECT_EQ(Read(none.Bytes()), "");
 }
 
 TEST(Elf, AddressesIntoTheInputAddressSpace)

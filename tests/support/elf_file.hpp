@@ -19,7 +19,7 @@ struct TElf {
     bool Big = false;
     std::vector<TPh> Phs;
     std::uint64_t PhOff = 0; // 0: right after the header
-    int PhEntSize = 0;       // 0: the class's own
+    int PhEntSize = -1;      // -1: the class's own
     int PhNum = -1;          // -1: Phs.size()
     std::uint64_t ShOff = 0;
     int ShEntSize = 0;
@@ -46,7 +46,7 @@ struct TElf {
         put(16, 2, 2); // ET_EXEC
         put(Is64 ? 32 : 28, PhOff ? PhOff : HeaderBytes(), word);
         put(Is64 ? 40 : 32, ShOff, word);
-        put(Is64 ? 54 : 42, PhEntSize ? PhEntSize : PhBytes(), 2);
+        put(Is64 ? 54 : 42, PhEntSize >= 0 ? PhEntSize : PhBytes(), 2);
         put(Is64 ? 56 : 44, PhNum >= 0 ? PhNum : Phs.size(), 2);
         put(Is64 ? 58 : 46, ShEntSize, 2);
         for (std::size_t i = 0; i < Phs.size(); ++i) {

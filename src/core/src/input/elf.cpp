@@ -148,6 +148,7 @@ private:
     template <class TVisit>
     void ForEachLoad(TVisit visit)
     {
+        if (phNum_ == 0) return; // and the header size may be anything
         constexpr std::uint64_t Batch = 64;
         std::array<TSegment, Batch> segments;
         const bool inBlock = block_.size() >= phEntSize_;
