@@ -7,12 +7,12 @@ seconds="${1:-60}"
 build="$root/build-fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DROMWRIGHT_BUILD_GUI=OFF -DBUILD_TESTING=OFF -DROMWRIGHT_SANITIZE=ON -DROMWRIGHT_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target fuzz_hex_line fuzz_srec_line fuzz_conversion fuzz_ini fuzz_build_flow
+cmake --build "$build" --parallel "$(nproc)" --target fuzz_hex_line fuzz_srec_line fuzz_elf fuzz_conversion fuzz_ini fuzz_build_flow
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A run as slow as a 16 MiB ROM written four times under the sanitizers is
 # no finding; one that hangs is.
-for target in hex_line srec_line conversion ini build_flow; do
+for target in hex_line srec_line elf conversion ini build_flow; do
   corpus="$build/corpus/$target"
   log="$build/findings/$target.log"
   mkdir -p "$corpus" "$build/findings/$target"

@@ -18,7 +18,7 @@ run_packages=(
 # The tests, the benchmarks, the package checks and the Windows stage.
 test_packages=(
   libgtest-dev libbenchmark-dev
-  ghdl srecord hyperfine
+  ghdl srecord hyperfine python3
   iverilog verilator yosys gcc-riscv64-unknown-elf
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev

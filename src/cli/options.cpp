@@ -97,15 +97,14 @@ std::vector<std::string> FormatNames()
 std::string Usage()
 {
     std::vector<std::string> formats = FormatNames();
-    std::vector<std::string> inputs = InputFormats();
     formats.front() += " (default)";
-    inputs.front() += " (default)";
     const char* const systemHelp = SystemHelpSwitch();
     return "Usage: romwright-cli [OPTION]... INPUT OUTPUT\n"
            "Turns a firmware image into a ROM or memory file, in words of 8 to 64 bits:\n"
-           "INPUT is Intel HEX, S-records or binary (--input; Intel HEX by default),\n"
-           "OUTPUT is VHDL, Verilog, a $readmemh file, MIF or COE (--format; VHDL by\n"
-           "default). A VHDL entity is named after OUTPUT's file name less its last four\n"
+           "INPUT is Intel HEX, S-records, ELF or binary (--input; an ELF or S-records\n"
+           "are known by their first bytes, anything else is read as Intel HEX), OUTPUT\n"
+           "is VHDL, Verilog, a $readmemh file, MIF or COE (--format; VHDL by default).\n"
+           "A VHDL entity is named after OUTPUT's file name less its last four\n"
            "characters, a Verilog module after it less its extension.\n"
            "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
            "else there; a VHDL or Verilog design then needs --entity.\n"
@@ -117,7 +116,9 @@ std::string Usage()
            "                   above them the next power of two (the default)\n" +
            UsageShape +
            "  --format FORMAT  " + OneOf(formats) + "\n"
-           "  --input FORMAT   " + OneOf(inputs) + "\n" +
+           "  --input FORMAT   " + OneOf(InputFormats()) + "; by default elf or srec where\n"
+           "                   INPUT begins as such a file does (7F 45 4C 46, or S and a\n"
+           "                   digit), else ihex\n" +
            UsageOptions +
            "  -h, --help       show this help" + (systemHelp ? std::string(" (also ") + systemHelp + ")" : "") + "\n" +
            UsageEnd;
@@ -290,6 +291,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     options.Conversion.KeepUnchangedOutput = true;
     // A pipe's image has no size to name, and the data's own is what a flow wants.
     options.Conversion.AutoSize = true;
+    // Without --input an ELF or S-records are known by their first bytes.
+    options.Conversion.DetectInput = true;
     const auto fail = [&](std::string why) {
         options.Action = TCliOptions::TAction::UsageError;
         options.Error = std::move(why);
@@ -395,6 +398,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             if (std::find(inputs.begin(), inputs.end(), value) == inputs.end())
                 return fail("--input: '" + value + "' is not " + OneOf(inputs) + DidYouMean(value, inputs));
             c.InputFormat = value;
+            c.DetectInput = false;
         } else if (name == "--load") {
             const auto load = ParseNumber(value, 0xFFFFFFFFull);
             if (!load) return fail("--load: '" + value + "' is not an address from 0 to 0xFFFFFFFF");
@@ -480,6 +484,8 @@ int RunCli(const TCliOptions& options)
             return refused(options.OutputPath, problem);
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
     const auto result = RunConversion(input, options.OutputPath, c);
+    for (const std::string& warning : result.Warnings)
+        WriteConsoleText(stderr, "romwright-cli: warning: " + input + ": " + warning + "\n");
     if (result.Outcome == TRunOutcome::Written) {
         // Standard output holds the text alone.
         if (!options.Quiet && !c.WriteStandardOutput) WriteConsoleText(stdout, result.Text + "\n");

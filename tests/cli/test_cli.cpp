@@ -358,6 +358,7 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
     WriteFile(dir / "fw.srec", "S1060010010203E3\nS10400G041AA\n");
     WriteFile(dir / "count.srec", "S1060010010203E3\nS5030002FA\n");
     WriteFile(dir / "fw.bin", "\x01\x02");
+    WriteFile(dir / "cut.elf", "\x7F" "ELF\x01\x01");
     std::filesystem::create_directory(dir.Path() / "sub");
     WriteFile(dir / "sub/fw17.hex", ReadFile(dir / "fw17.hex"));
 
@@ -386,6 +387,15 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
         // Binary: no lines.
         {"\"$CLI\" --input binary --base 8 fw.bin rom.vhd",
          "fw.bin: Address 0 (0x0) is below the base address 8 (0x8)"},
+        // ELF: no lines; read as binary, a warning first.
+        {"\"$CLI\" --input elf fw.bin rom.vhd",
+         "fw.bin: The file \"fw.bin\" is not an ELF file: it does not begin with 7F 45 4C 46"},
+        {"cat cut.elf | \"$CLI\" --input elf - rom.vhd",
+         "<stdin>: The ELF header (52 bytes) runs past the end of the file (6 bytes)"},
+        {"\"$CLI\" -q --input binary --base 8 cut.elf rom.vhd",
+         "warning: cut.elf: it begins as an ELF file does (7F 45 4C 46), and binary input takes every byte of it: "
+         "--input elf loads its segments at their load addresses\nromwright-cli: cut.elf: Address 0 (0x0) is below "
+         "the base address 8 (0x8)"},
         // Standard input, a redirection and a pipe.
         {"\"$CLI\" --strict - rom.vhd <fw17.hex", "<stdin>:3: 'G' at position 3 is not a hexadecimal digit"},
         {"cat fw17.hex | \"$CLI\" - rom.vhd", "<stdin>:3: Address 0 has two values: 1 and 65"},
@@ -472,6 +482,34 @@ TEST_F(CliShell, QuietPrintsNothingWhenAFileIsWritten)
         EXPECT_EQ(failed.Out, "");
         EXPECT_EQ(failed.Err, "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n");
     }
+}
+
+// Without --input, S-records and an ELF are read as such, from a file or a
+// pipe; --input ihex reads them as Intel HEX all the same.
+TEST_F(CliShell, InputFormatFromTheFirstBytes)
+{
+    WriteFile(dir / "fw.srec", "S1060010010203E3\n");
+    // ELF32 little-endian, one loadable segment: the same bytes at 0x10.
+    std::string elf(84, '\0');
+    elf.replace(0, 7, "\x7F" "ELF\x01\x01\x01");
+    elf[28] = 52;      // e_phoff
+    elf[42] = 32;      // e_phentsize
+    elf[44] = 1;       // e_phnum
+    elf[52] = 1;       // p_type PT_LOAD
+    elf[56] = 84;      // p_offset
+    elf[64] = 0x10;    // p_paddr
+    elf[68] = 3;       // p_filesz
+    elf[72] = 3;       // p_memsz
+    WriteFile(dir / "fw.elf", elf + "\x01\x02\x03");
+    ASSERT_EQ(Sh("\"$CLI\" --input srec fw.srec want.vhd").Exit, 0);
+    const std::string done = "Done! Max used addr is 18 (dec), memory size is 128 bytes.\n";
+    for (const std::string script : {"\"$CLI\" fw.srec rom.vhd", "cat fw.srec | \"$CLI\" - rom.vhd",
+                                     "\"$CLI\" fw.elf rom.vhd", "cat fw.elf | \"$CLI\" - rom.vhd"}) {
+        const TCliRun run = Sh(script);
+        EXPECT_EQ(run.Out, done) << script << run.Err;
+        EXPECT_EQ(ReadFile(dir / "rom.vhd"), Replaced(ReadFile(dir / "want.vhd"), "want", "rom")) << script;
+    }
+    EXPECT_EQ(Sh("\"$CLI\" --input ihex fw.srec rom.vhd").Exit, 1);
 }
 
 // INPUT - reads standard input: a pipe, or a redirected file from where it

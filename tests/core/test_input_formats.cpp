@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "elf_file.hpp"
 #include "hex_record.hpp"
 #include "romwright/conversion.hpp"
 #include "run_seams.hpp"
@@ -199,6 +200,92 @@ TEST_F(InputFormats, SrecordErrorsAsTheRunShowsThem)
     EXPECT_EQ(Run(SrecRecord(1, 0x11, TBytes{1}) + std::string(1, '\0') + "\n", options).first.Text,
               "The file \"" + dir / "in" + "\" is not 8-bit text: it holds NUL bytes");
     EXPECT_FALSE(std::filesystem::exists(dir / "rom.vhd"));
+}
+
+// Through the run: the same ROM as the HEX of its segments whatever the read
+// block; a broken ELF writes nothing and is a problem of the input in no
+// line; an ELF read as binary is data all the same, with a warning.
+TEST_F(InputFormats, ElfThroughTheRun)
+{
+    test::TElf elf;
+    elf.Phs = {{1, 0, 0x2000, 0x10, 3, 8}, {1, 0, 0x40, 0x40, 2, 2}};
+    elf.Phs[0].Offset = elf.TailAt();
+    elf.Phs[1].Offset = elf.TailAt() + 3;
+    elf.Tail = "\x01\x02\x03\x04\x05";
+    const std::string bytes = elf.Bytes();
+    TConversionOptions options;
+    const auto hex = Run(HexRecord(0x10, TBytes{1, 2, 3}) + "\n" + HexRecord(0x40, TBytes{4, 5}) + "\n", options);
+    options.InputFormat = "elf";
+    for (const std::size_t block : {1u, 64u, 1u << 18}) {
+        const auto run = Run(bytes, options, block);
+        EXPECT_EQ(run.first.Text, "Done! Max used addr is 65 (dec), memory size is 128 bytes.") << block;
+        EXPECT_EQ(run.second, hex.second) << block;
+        EXPECT_TRUE(run.first.Warnings.empty());
+    }
+
+    const auto broken = Run(bytes.substr(0, 60), options);
+    EXPECT_EQ(broken.first.Text,
+              "The program header table (offset 0x34, 2 of 32 bytes) runs past the end of the file (60 bytes)");
+    EXPECT_TRUE(broken.first.InInput);
+    EXPECT_EQ(broken.first.Line, 0u);
+    EXPECT_TRUE(broken.second.empty());
+
+    const std::string warning = "it begins as an ELF file does (7F 45 4C 46), and binary input takes every byte of it: "
+                                "--input elf loads its segments at their load addresses";
+    struct TRow {
+        const char* Format;
+        std::string Input;
+        TRunOutcome Outcome;
+        bool Warned;
+    };
+    const TRow rows[] = {
+        {"binary", bytes, TRunOutcome::Written, true},
+        {"binary", bytes + std::string(200, '\0'), TRunOutcome::TooSmall, true},
+        {"binary", bytes.substr(0, 4), TRunOutcome::Written, true},
+        {"binary", bytes.substr(0, 3), TRunOutcome::Written, false},
+        {"binary", "ELF" + bytes, TRunOutcome::Written, false},
+        {"ihex", bytes, TRunOutcome::Error, false},
+    };
+    for (const TRow& row : rows) {
+        const TRunResult run = Run(row.Input, Input(row.Format)).first;
+        EXPECT_EQ(run.Outcome, row.Outcome) << run.Text;
+        EXPECT_EQ(run.Warnings, row.Warned ? std::vector<std::string>{warning} : std::vector<std::string>{})
+            << row.Format << row.Input.size();
+    }
+}
+
+// Without a format asked for, an ELF and S-records are known by their first
+// bytes; everything else is read as Intel HEX, as it always was.
+TEST_F(InputFormats, DetectedByTheFirstBytes)
+{
+    test::TElf elf;
+    elf.Phs = {{1, 0, 0, 0x10, 2, 2}};
+    elf.Phs[0].Offset = elf.TailAt();
+    elf.Tail = "\x01\x02";
+    const std::string srec = SrecRecord(1, 0x10, TBytes{1, 2}) + "\n";
+    struct TRow {
+        std::string Input;
+        const char* ReadAs;
+    };
+    const TRow rows[] = {
+        {elf.Bytes(), "elf"},
+        {srec, "srec"},
+        {SrecRecord(3, 0x10, TBytes{1, 2}) + "\n", "srec"},
+        {HexRecord(0x10, TBytes{1, 2}) + "\n", "ihex"},
+        {"s" + srec.substr(1), "ihex"},
+        {" " + srec, "ihex"},
+        {"S", "ihex"},
+        {"\x7F" "EL", "ihex"},
+        {"", "ihex"},
+    };
+    TConversionOptions detect;
+    detect.DetectInput = true;
+    for (const TRow& row : rows) {
+        const auto detected = Run(row.Input, detect);
+        const auto asked = Run(row.Input, Input(row.ReadAs));
+        EXPECT_EQ(detected.first.Text, asked.first.Text) << row.ReadAs << " " << row.Input.substr(0, 8);
+        EXPECT_EQ(detected.second, asked.second) << row.ReadAs << " " << row.Input.substr(0, 8);
+    }
 }
 
 } // namespace

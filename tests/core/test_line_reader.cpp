@@ -63,19 +63,17 @@ struct TOutcome {
 // Reads input through a block of blockSize, getting at most readSize bytes a read.
 TOutcome Read(const std::string& input, std::size_t blockSize, std::size_t readSize)
 {
-    std::size_t at = 0;
-    const TReadInput read = [&](char* buffer, std::size_t size) {
-        const std::size_t n = std::min({size, readSize, input.size() - at});
+    TInputSource source("in.hex", input.size(), [&](std::uint64_t at, char* buffer, std::size_t size) {
+        const std::size_t n = std::min({size, readSize, input.size() - static_cast<std::size_t>(at)});
         std::copy_n(input.data() + at, n, buffer);
-        at += n;
         return n;
-    };
+    });
     std::vector<char> block(blockSize);
     TRecorder recorder;
     recorder.Block = blockSize;
     TOutcome outcome;
     try {
-        ReadLines(read, block, "in.hex", recorder);
+        ReadLines(source, block, recorder);
     } catch (const ERomwrightError& e) {
         outcome.Error = e.what();
     }
@@ -196,16 +194,14 @@ TEST(LineReaderBlocks, ReadsStayInTheWindowUntilALineNeedsMore)
     constexpr std::size_t Block = 256 * 1024;
     const auto farthest = [&](const std::string& input, TRecorder& recorder) {
         std::vector<char> block(Block);
-        std::size_t at = 0, reach = 0;
-        ReadLines(
-            [&](char* buffer, std::size_t size) {
-                const std::size_t n = std::min(size, input.size() - at);
-                std::copy_n(input.data() + at, n, buffer);
-                at += n;
-                reach = std::max(reach, static_cast<std::size_t>(buffer - block.data()) + size);
-                return n;
-            },
-            block, "in.hex", recorder);
+        std::size_t reach = 0;
+        TInputSource source("in.hex", input.size(), [&](std::uint64_t at, char* buffer, std::size_t size) {
+            const std::size_t n = std::min(size, input.size() - static_cast<std::size_t>(at));
+            std::copy_n(input.data() + at, n, buffer);
+            reach = std::max(reach, static_cast<std::size_t>(buffer - block.data()) + size);
+            return n;
+        });
+        ReadLines(source, block, recorder);
         return reach;
     };
     std::string records;

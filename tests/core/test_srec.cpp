@@ -43,19 +43,13 @@ std::string Read(const std::string& input, bool strict, std::size_t blockSize, s
 {
     test::TTestImage image(Capacity);
     std::vector<char> block(blockSize);
-    std::size_t at = 0;
-    const TReadInput read = [&](char* to, std::size_t size) {
-        const std::size_t n = std::min(size, input.size() - at);
-        std::memcpy(to, input.data() + at, n);
-        at += n;
-        return n;
-    };
+    TInputSource source("in.srec", input);
     TReadOptions options;
     options.Base = base;
     options.Strict = strict;
     std::string error;
     try {
-        ReadSrec(read, block, "in.srec", image, options);
+        ReadSrec(source, block, image, options);
     } catch (const ERomwrightError& e) {
         error = e.what();
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A 32-bit RISC-V firmware as an FPGA designer brings one: built by the cross
 # toolchain and linked at 0x80000000, turned by objcopy into S-records, Intel
-# HEX and binary, each made into the same 64 KiB Verilog ROM of 32-bit words.
+# HEX and binary, each made, as the ELF itself is, into the same 64 KiB
+# Verilog ROM of 32-bit words.
 # Icarus reads every word back against objcopy's binary; Yosys maps the ROM
 # to iCE40 block RAM.
 #   riscv-firmware.sh ROMWRIGHT_CLI    (exit 77: a tool is missing)
@@ -27,11 +28,12 @@ riscv64-unknown-elf-objcopy -O ihex fw.elf fw.hex
 riscv64-unknown-elf-objcopy -O binary fw.elf fw.bin
 
 shape=(--size 64k --width 32 --format verilog --style sync --entity fwrom)
-mkdir hex srec bin
+mkdir hex srec bin elf
 "$cli" --input ihex --extended --base 0x80000000 "${shape[@]}" fw.hex hex/fwrom.v >/dev/null
 "$cli" --input srec --base 0x80000000 "${shape[@]}" fw.srec srec/fwrom.v >/dev/null
 "$cli" --input binary --load 0x80000000 --base 0x80000000 "${shape[@]}" fw.bin bin/fwrom.v >/dev/null
-for input in srec bin; do
+"$cli" --input elf --base 0x80000000 "${shape[@]}" fw.elf elf/fwrom.v >/dev/null
+for input in srec bin elf; do
   for file in fwrom.v fwrom.mem; do
     cmp -s "hex/$file" "$input/$file" || fail "$input/$file differs from the HEX input's"
   done
@@ -77,4 +79,4 @@ grep -qx '0 bad words' sim.log || fail "simulation: $(cat sim.log)"
 yosys -q -l synth.log -p "read_verilog hex/fwrom.v; synth_ice40 -top fwrom; stat" >/dev/null
 cells="$(sed -n 's/^ *SB_RAM40_4K *\([0-9]*\)$/\1/p' synth.log | tail -n 1)"
 [ "$cells" = 128 ] || fail "synth_ice40 used ${cells:-no} SB_RAM40_4K cells: $(tail -n 30 synth.log)"
-echo "firmware: $(stat -c %s fw.bin) bytes of code and data, one ROM from three inputs, 16384 words read back, 128 SB_RAM40_4K"
+echo "firmware: $(stat -c %s fw.bin) bytes of code and data, one ROM from four inputs, 16384 words read back, 128 SB_RAM40_4K"

@@ -10,10 +10,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "input/line_reader.hpp"
 #include "input/record_rules.hpp"
 #include "input/reader.hpp"
+#include "input/source.hpp"
 #include "output/writer.hpp"
 #include "rom_image.hpp"
 #include "romwright/conversion.hpp"
@@ -103,17 +106,16 @@ TWriterSetup Shape(std::string_view entityName, std::uint32_t sizeBytes, const T
 // before it, counted anew from the input's start through block. The
 // reading counts nothing, so that its fast path is as fast as ever; this
 // runs once, for a run that failed. 0 when the input cannot be read again.
-std::uint64_t LineAt(TInputFile& input, std::uint64_t at, std::span<char> block)
+std::uint64_t LineAt(const TInputSource& input, std::uint64_t at, std::span<char> block)
 {
     try {
-        if (!input.Rewind()) return 0;
         std::uint64_t line = 1;
-        while (at > 0) {
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at));
-            const std::size_t n = input.Read(block.data(), want);
+        for (std::uint64_t offset = 0; offset < at;) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at - offset));
+            const std::size_t n = input.ReadAt(offset, block.data(), want);
             if (n == 0) return 0;
             line += static_cast<std::uint64_t>(std::count(block.data(), block.data() + n, '\n'));
-            at -= n;
+            offset += n;
         }
         return line;
     } catch (const ERomwrightError&) {
@@ -124,7 +126,7 @@ std::uint64_t LineAt(TInputFile& input, std::uint64_t at, std::span<char> block)
 // The result for a problem in the input: what it holds (located: its line
 // counted now, through input when that can be read again), or its opening
 // or reading (not located). A strict reading's text names the line counted.
-TRunResult InputProblem(const ERomwrightError& error, const EInputError* located, TInputFile* input,
+TRunResult InputProblem(const ERomwrightError& error, const EInputError* located, const TInputSource* input,
                         std::span<char> block)
 {
     TRunResult result{TRunOutcome::Error, error.what()};
@@ -176,9 +178,28 @@ void detail::StopOnTwoValues(const void* context, std::int64_t addr, unsigned ha
                           std::to_string(given));
 }
 
+namespace {
+
+TRunResult Convert(const std::string& inputPath, const std::string& outputPath, const TConversionOptions& options,
+                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings);
+
+} // namespace
+
 TRunResult detail::RunConversion(const std::string& inputPath, const std::string& outputPath,
                                  const TConversionOptions& options, const TRunTuning& tuning)
 {
+    std::vector<std::string> warnings;
+    TRunResult result = Convert(inputPath, outputPath, options, tuning, warnings);
+    result.Warnings = std::move(warnings);
+    return result;
+}
+
+namespace {
+
+TRunResult Convert(const std::string& inputPath, const std::string& outputPath, const TConversionOptions& options,
+                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings)
+{
+    using detail::TRunBuffer;
     const bool fromStdin = options.ReadStandardInput, toStdout = options.WriteStandardOutput;
     if (!fromStdin && !FileExists(inputPath)) return {TRunOutcome::MissingInput, MissingInputText(inputPath)};
 
@@ -229,19 +250,26 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
         TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), detail::StopOnTwoValues, &options);
         // A read that fails is a problem of the input, but in no line.
         bool readFailed = false;
-        const TReadInput read = [&input, &readFailed](char* block, std::size_t size) {
-            try {
-                return input.Read(block, size);
-            } catch (const ERomwrightError&) {
-                readFailed = true;
-                throw;
-            }
-        };
+        TInputSource source(inputPath, input.Size(),
+                            [&input, &readFailed](std::uint64_t offset, char* block, std::size_t size) {
+                                try {
+                                    return input.ReadAt(offset, block, size);
+                                } catch (const ERomwrightError&) {
+                                    readFailed = true;
+                                    throw;
+                                }
+                            });
         try {
-            reader->Read(read, buffer.ReadBlock(), inputPath, image,
-                         TReadOptions{options.Base, options.Extended, options.Strict, options.Load});
+            const TReaderEntry* chosen = reader;
+            if (options.DetectInput) {
+                char head[4];
+                if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
+                    chosen = found;
+            }
+            chosen->Read(source, buffer.ReadBlock(), image,
+                         TReadOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings});
         } catch (const EInputError& e) {
-            return InputProblem(e, readFailed ? nullptr : &e, &input, buffer.ReadBlock());
+            return InputProblem(e, readFailed ? nullptr : &e, &source, buffer.ReadBlock());
         } catch (const ERomwrightError& e) {
             return InputProblem(e, nullptr, nullptr, {});
         }
@@ -282,5 +310,7 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
         return {TRunOutcome::Error, e.what()};
     }
 }
+
+} // namespace
 
 } // namespace romwright

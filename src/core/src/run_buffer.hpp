@@ -12,7 +12,7 @@
 #include <new>
 #include <span>
 
-#include "input/line_reader.hpp"
+#include "input/source.hpp"
 #include "romwright/platform/files.hpp"
 #include "rom_image.hpp"
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -513,10 +514,21 @@ TInputFile::~TInputFile()
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-bool TInputFile::Rewind()
+std::size_t TInputFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size)
 {
-    heldAt_ = 0;
-    return handle_ < 0 || ::lseek(static_cast<int>(handle_), static_cast<off_t>(start_), SEEK_SET) >= 0;
+    if (handle_ < 0) {
+        if (offset >= held_.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(size, held_.size() - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, held_.data() + offset, n);
+        return n;
+    }
+    // An offset no file reaches reads nothing, as past the end.
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - start_) return 0;
+    for (;;) {
+        const ssize_t n = ::pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(start_ + offset));
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw ERomwrightError(SystemErrorText(errno));
+    }
 }
 
 std::size_t TInputFile::Read(char* buffer, std::size_t size)

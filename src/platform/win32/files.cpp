@@ -625,13 +625,28 @@ TInputFile::~TInputFile()
     if (AsHandle(handle_) != INVALID_HANDLE_VALUE) ::CloseHandle(AsHandle(handle_));
 }
 
-bool TInputFile::Rewind()
+std::size_t TInputFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size)
 {
-    heldAt_ = 0;
-    if (AsHandle(handle_) == INVALID_HANDLE_VALUE) return true;
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(start_);
-    return ::SetFilePointerEx(AsHandle(handle_), at, nullptr, FILE_BEGIN) != 0;
+    if (AsHandle(handle_) == INVALID_HANDLE_VALUE) {
+        if (offset >= held_.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(size, held_.size() - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, held_.data() + offset, n);
+        return n;
+    }
+    // An offset no file reaches reads nothing, as past the end.
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) - start_) return 0;
+    const std::uint64_t at = start_ + offset;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(AsHandle(handle_), buffer, wanted, &got, &place)) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_HANDLE_EOF) return 0;
+        throw ERomwrightError(SystemErrorText(static_cast<int>(err)));
+    }
+    return got;
 }
 
 std::size_t TInputFile::Read(char* buffer, std::size_t size)

@@ -29,6 +29,9 @@ struct TRunResult {
     bool InInput = false;
     std::uint64_t Line = 0;
     std::string Problem = {};
+    // What the reading doubts, whatever the outcome, each a sentence
+    // without the input's name.
+    std::vector<std::string> Warnings = {};
 };
 
 struct TConversionOptions {
@@ -45,6 +48,9 @@ struct TConversionOptions {
     std::string Format = "vhdl";
     std::string Style = "case";
     std::string InputFormat = "ihex";
+    // An input that begins as an ELF (7F 45 4C 46) or S-records ('S' and a
+    // digit) do is read as one; any other as InputFormat says.
+    bool DetectInput = false;
     std::uint32_t Load = 0; // binary input: the input address of its first byte
     std::uint32_t Base = 0;  // the input address that is ROM address 0
     bool Extended = false;   // honour extended segment and linear address records

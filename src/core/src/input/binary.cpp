@@ -1,30 +1,28 @@
 #include "input/binary.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 
+#include "input/elf.hpp"
 #include "input/record_rules.hpp"
 #include "rom_image.hpp"
 
 namespace romwright {
 
-void ReadBinary(const TReadInput& read, std::span<char> block, std::string_view, TRomImage& image,
-                const TReadOptions& options)
+void ReadBinary(TInputSource& source, std::span<char> block, TRomImage& image, const TReadOptions& options)
 {
     if (block.empty()) throw std::invalid_argument("empty read block");
     const std::int64_t base = options.Base;
     std::int64_t address = options.Load; // of the next byte, in the input
-    std::size_t total = 0;
+    // An ELF taken byte by byte is seldom what was meant.
+    char head[4];
+    if (options.Warnings && StartsAsElf({head, source.ReadAt(0, head, sizeof head)}))
+        options.Warnings->push_back(ElfAsBinaryText);
     for (;;) {
-        // As the line reader: a fresh page costs more than a read call, so
-        // the reads stay in the block's first pages until the input is large.
-        const std::size_t want = std::min(block.size(), std::max(ReadWindow, total / 4));
-        const std::size_t n = read(block.data(), want);
+        const std::size_t n = source.ReadNext(block, 0);
         if (n == 0) return;
         if (address < base) ThrowBelowBase(address, base);
         image.Put(address - base, reinterpret_cast<const unsigned char*>(block.data()), n);
         address += static_cast<std::int64_t>(n);
-        total += n;
     }
 }
 

@@ -7,7 +7,10 @@
 
 namespace romwright {
 
-void ReadBinary(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
-                const TReadOptions& options);
+inline constexpr char ElfAsBinaryText[] =
+    "it begins as an ELF file does (7F 45 4C 46), and binary input takes every byte of it: "
+    "--input elf loads its segments at their load addresses";
+
+void ReadBinary(TInputSource& source, std::span<char> block, TRomImage& image, const TReadOptions& options);
 
 } // namespace romwright

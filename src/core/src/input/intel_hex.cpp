@@ -480,7 +480,7 @@ private:
 
 } // namespace
 
-void ReadIntelHex(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
+void ReadIntelHex(TInputSource& source, std::span<char> block, TRomImage& image,
                   const TReadOptions& options)
 {
     THexDecoder decoder(image);
@@ -488,7 +488,7 @@ void ReadIntelHex(const TReadInput& read, std::span<char> block, std::string_vie
     TIntelHexReader reader(decoder, options.Strict, options.Extended);
     // The lenient reading needs no step between reader and engine.
     TLineSink& sink = options.Strict || options.Extended ? static_cast<TLineSink&>(reader) : decoder;
-    ReadLines(read, block, path, sink);
+    ReadLines(source, block, sink);
     reader.CheckEnd();
 }
 

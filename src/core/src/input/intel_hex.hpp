@@ -113,7 +113,7 @@ private:
 // Reads every line of the input into image, the lenient way or with what
 // options add: strict checks ("line N: <RecordProblem>"), extended address
 // records, a base address.
-void ReadIntelHex(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
+void ReadIntelHex(TInputSource& source, std::span<char> block, TRomImage& image,
                   const TReadOptions& options);
 
 // What keeps line from being a well-formed record (start code, byte count

@@ -125,8 +125,8 @@ char* DropCRs(char* p, char* end)
 
 class TReader {
 public:
-    TReader(const TReadInput& read, std::span<char> block, std::string_view path, TLineSink& sink)
-        : read_(read), buf_(block.data()), cap_(block.size()), path_(path), sink_(sink)
+    TReader(TInputSource& source, std::span<char> block, TLineSink& sink)
+        : source_(source), buf_(block.data()), cap_(block.size()), sink_(sink)
     {
     }
 
@@ -165,13 +165,7 @@ public:
                 if (firstCR_) firstCR_ -= begin_;
                 begin_ = 0;
             }
-            // A fresh page costs more than a read call: reads go to the
-            // block's first ReadWindow bytes, or to a quarter of what was
-            // read so far once the input is large, and only a longer line
-            // takes more, growing by doubling.
-            const std::size_t window = std::min(cap_, std::max(ReadWindow, total_ / 4));
-            const std::size_t want = have_ < window ? window - have_ : have_;
-            const std::size_t n = read_(buf_ + have_, std::min(cap_ - have_, want));
+            const std::size_t n = source_.ReadNext({buf_, cap_}, have_);
             if (n == 0) eof_ = true;
             have_ += n;
             total_ += n;
@@ -181,7 +175,7 @@ public:
 private:
     [[noreturn]] void ThrowNul() const
     {
-        throw ERomwrightError("The file \"" + std::string(path_) + "\" is not 8-bit text: it holds NUL bytes");
+        throw ERomwrightError("The file \"" + std::string(source_.Name()) + "\" is not 8-bit text: it holds NUL bytes");
     }
 
     // Lines ended by LF or CR LF that hold no other CR, NUL or Ctrl-Z, and
@@ -302,10 +296,9 @@ private:
         sink_.EndPieces();
     }
 
-    const TReadInput& read_;
+    TInputSource& source_;
     char* const buf_;
     const std::size_t cap_;
-    std::string_view path_;
     TLineSink& sink_;
 
     std::size_t begin_ = 0; // where the current line (or its next piece) starts
@@ -323,10 +316,10 @@ private:
 
 } // namespace
 
-void ReadLines(const TReadInput& read, std::span<char> block, std::string_view path, TLineSink& sink)
+void ReadLines(TInputSource& source, std::span<char> block, TLineSink& sink)
 {
     if (block.empty()) throw std::invalid_argument("empty read block");
-    TReader reader(read, block, path, sink);
+    TReader reader(source, block, sink);
     try {
         reader.Run();
     } catch (EInputError& e) {

@@ -12,13 +12,13 @@
 // in the error (EInputError), and the run counts the lines before it then.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "input/source.hpp"
 #include "romwright/errors.hpp"
 
 namespace romwright {
@@ -64,19 +64,12 @@ protected:
     ~TLineSink() = default;
 };
 
-// Fills buffer with up to size bytes of the input; 0 at its end.
-using TReadInput = std::function<std::size_t(char* buffer, std::size_t size)>;
-
-// Reads fill the block's first ReadWindow bytes (more once a quarter of the
-// input read so far is more); only a line longer than that reaches further,
-// so a small input of ordinary lines touches no more of a large block.
-inline constexpr std::size_t ReadWindow = 32 * 1024;
-
-// Hands every line of the input to sink, in order, reading through block.
-// path is the input's name for the NUL message. An error thrown by the sink
+// Hands every line of the input to sink, in order, reading through block
+// (the source's sequential reading). The source's name is the one of the
+// NUL message. An error thrown by the sink
 // while a line is handed out in pieces waits for that line's end, since a
 // NUL later in the line takes its place. Every ERomwrightError leaves as an
 // EInputError with At set: the sink's, the NUL's and the read's.
-void ReadLines(const TReadInput& read, std::span<char> block, std::string_view path, TLineSink& sink);
+void ReadLines(TInputSource& source, std::span<char> block, TLineSink& sink);
 
 } // namespace romwright

@@ -3,9 +3,12 @@
 // from the input's bytes; the list of them is in readers.cpp.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/line_reader.hpp"
+#include "input/source.hpp"
 
 namespace romwright {
 
@@ -17,12 +20,13 @@ struct TReadOptions {
     bool Extended = false;  // honour extended address records
     bool Strict = false;    // every line a well-formed record
     std::uint32_t Load = 0; // binary input: the input address of its first byte
+    // Where a reader tells of what it reads but doubts, or null.
+    std::vector<std::string>* Warnings = nullptr;
 };
 
-// Reads the input through block (path names it in messages) into image;
-// throws ERomwrightError with the text the user sees.
-using TReadRom = void (*)(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
-                          const TReadOptions& options);
+// Reads the input into image, its sequential reads through block; throws
+// ERomwrightError with the text the user sees.
+using TReadRom = void (*)(TInputSource& source, std::span<char> block, TRomImage& image, const TReadOptions& options);
 
 struct TReaderEntry {
     const char* Format; // as the options name it
@@ -32,5 +36,9 @@ struct TReaderEntry {
 
 // The reader of format, or nullptr.
 const TReaderEntry* FindReader(std::string_view format);
+
+// The reader of an input whose first bytes are head, when they tell: an
+// ELF's magic, or 'S' and a digit; else nullptr.
+const TReaderEntry* DetectReader(std::string_view head);
 
 } // namespace romwright

@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "input/binary.hpp"
+#include "input/elf.hpp"
 #include "input/intel_hex.hpp"
 #include "input/reader.hpp"
 #include "input/srec.hpp"
@@ -15,6 +16,7 @@ constexpr TReaderEntry Readers[] = {
     {"ihex", ReadIntelHex},
     {"srec", ReadSrec},
     {"binary", ReadBinary, true},
+    {"elf", ReadElf},
 };
 
 } // namespace
@@ -23,6 +25,13 @@ const TReaderEntry* FindReader(std::string_view format)
 {
     for (const TReaderEntry& reader : Readers)
         if (format == reader.Format) return &reader;
+    return nullptr;
+}
+
+const TReaderEntry* DetectReader(std::string_view head)
+{
+    if (StartsAsElf(head)) return FindReader("elf");
+    if (head.size() >= 2 && head[0] == 'S' && head[1] >= '0' && head[1] <= '9') return FindReader("srec");
     return nullptr;
 }
 

@@ -234,13 +234,13 @@ private:
 
 } // namespace
 
-void ReadSrec(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
+void ReadSrec(TInputSource& source, std::span<char> block, TRomImage& image,
               const TReadOptions& options)
 {
     TSrecDecoder decoder(image, options.Base);
     TSrecChecker checker(decoder);
     TLineSink& sink = options.Strict ? static_cast<TLineSink&>(checker) : decoder;
-    ReadLines(read, block, path, sink);
+    ReadLines(source, block, sink);
 }
 
 } // namespace romwright

@@ -81,7 +81,7 @@ private:
 
 // Reads every line of the input into image, the lenient way or, with
 // options.Strict, the strict one; options.Base is ROM address 0.
-void ReadSrec(const TReadInput& read, std::span<char> block, std::string_view path, TRomImage& image,
+void ReadSrec(TInputSource& source, std::span<char> block, TRomImage& image,
               const TReadOptions& options);
 
 // What keeps line from being a well-formed S-record (start 'S', a known type,

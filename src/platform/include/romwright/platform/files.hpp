@@ -101,11 +101,12 @@ public:
 
     // Reads up to size bytes; 0 at the end of the input.
     std::size_t Read(char* buffer, std::size_t size);
+    // Reads up to size bytes at offset (from where the reading starts),
+    // leaving Read's place alone where the system allows (on Windows it
+    // moves); 0 at or past the end.
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size);
     // The file's size when it was opened (from where the reading starts).
     std::uint64_t Size() const { return size_; }
-    // Back to where the reading started, to read the same bytes again;
-    // false when the system refuses.
-    bool Rewind();
 
 private:
     std::uint64_t size_ = 0;
