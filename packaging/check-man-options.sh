@@ -8,7 +8,12 @@ page="$2"
 
 # roff writes a hyphen as \- ; font escapes (\fB) never touch the option text.
 from_help="$("$cli" --help | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)"
-from_page="$(sed 's/\\-/-/g' "$page" | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)"
+# A shortened option the page shows as an example (--siz) is no option of its own.
+from_page="$(sed 's/\\-/-/g' "$page" | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u |
+  while read -r name; do
+    grep -qxF -- "$name" <<<"$from_help" || ! grep -q -- "^$name" <<<"$from_help" || continue
+    echo "$name"
+  done)"
 
 if [ -z "$from_help" ]; then
   echo "no options found in '$cli --help'" >&2

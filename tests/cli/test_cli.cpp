@@ -196,7 +196,7 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--format", "vhd", "a.hex", "b.vhd"},
          "--format: 'vhd' is not vhdl, verilog, mem, mif or coe; did you mean 'vhdl'?"},
         {{"--format", "xlsx", "a.hex", "b.vhd"}, "--format: 'xlsx' is not vhdl, verilog, mem, mif or coe"},
-        {{"--input", "bin", "a.hex", "b.vhd"}, "--input: 'bin' is not ihex, srec or binary; did you mean 'binary'?"},
+        {{"--input", "bin", "a.hex", "b.vhd"}, "--input: 'bin' is not ihex, srec, binary or elf; did you mean 'binary'?"},
         {{"--endian=bigg", "a.hex", "b.vhd"}, "--endian: 'bigg' is neither little nor big; did you mean 'big'?"},
         {{"--style", "Sync", "a.hex", "b.vhd"}, "--style: 'Sync' is neither case nor sync; did you mean 'sync'?"},
         {{"--width", "61", "a.hex", "b.vhd"}, "--width: '61' is not 8, 16, 32 or 64; did you mean '16'?"},
@@ -509,7 +509,9 @@ TEST_F(CliShell, InputFormatFromTheFirstBytes)
         EXPECT_EQ(run.Out, done) << script << run.Err;
         EXPECT_EQ(ReadFile(dir / "rom.vhd"), Replaced(ReadFile(dir / "want.vhd"), "want", "rom")) << script;
     }
-    EXPECT_EQ(Sh("\"$CLI\" --input ihex fw.srec rom.vhd").Exit, 1);
+    // --input still decides: S-records read as Intel HEX give none of their bytes.
+    ASSERT_EQ(Sh("\"$CLI\" --input ihex fw.srec rom.vhd").Exit, 0);
+    EXPECT_NE(ReadFile(dir / "rom.vhd"), Replaced(ReadFile(dir / "want.vhd"), "want", "rom"));
 }
 
 // INPUT - reads standard input: a pipe, or a redirected file from where it
