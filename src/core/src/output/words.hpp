@@ -112,10 +112,9 @@ template <unsigned Bytes, bool BigEndian>
 ROMWRIGHT_HOT_INLINE void PutWordDigits(char* q, const unsigned char* word)
 {
 #if defined(ROMWRIGHT_SSE2)
-    if constexpr (Bytes >= 2) {
-        // The word's digits in one register, in one store: its bytes read
-        // in one step, most significant first where little-endian puts it
-        // last.
+    // Four and eight bytes in one register, in one store: two bytes cost
+    // less through the table.
+    if constexpr (Bytes >= 4) {
         __m128i v;
         if constexpr (Bytes == 8) {
             v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(word));
@@ -126,20 +125,19 @@ ROMWRIGHT_HOT_INLINE void PutWordDigits(char* q, const unsigned char* word)
         }
         __m128i pairs, unused;
         detail::HexPairs(v, pairs, unused);
-        if constexpr (!BigEndian) {
-            if constexpr (Bytes == 2) pairs = _mm_shufflelo_epi16(pairs, 0xE1);
-            if constexpr (Bytes == 4) pairs = _mm_shufflelo_epi16(pairs, 0x1B);
-            if constexpr (Bytes == 8)
-                pairs = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0x1B), 0x1B), 0x4E);
+        // Little-endian puts the most significant byte's pair last.
+        if constexpr (!BigEndian && Bytes == 4) {
+            // 0x1B: the low four pairs in reverse order (3, 2, 1, 0).
+            pairs = _mm_shufflelo_epi16(pairs, 0x1B);
+        } else if constexpr (!BigEndian) {
+            // 0x1B: each half's four pairs in reverse order; 0x4E: then the
+            // two halves swapped (their 32-bit lanes as 2, 3, 0, 1).
+            pairs = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0x1B), 0x1B), 0x4E);
         }
-        if constexpr (Bytes == 8) {
+        if constexpr (Bytes == 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(q), pairs);
-        } else if constexpr (Bytes == 4) {
+        else
             _mm_storel_epi64(reinterpret_cast<__m128i*>(q), pairs);
-        } else {
-            const auto digits = static_cast<std::uint32_t>(_mm_cvtsi128_si32(pairs));
-            std::memcpy(q, &digits, 4);
-        }
         return;
     }
 #endif
