@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -71,11 +72,19 @@ std::size_t SkipBlankLines(std::string_view text, std::size_t pos)
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* lineStart = begin + pos;
-    for (const char* p = lineStart; p < end; ++p) {
+    for (const char* p = lineStart; p < end;) {
+        // Eight bytes of empty lines a step, with either line end: the
+        // blank lines most files pile up.
+        if (end - p >= 8 && (std::memcmp(p, "\n\n\n\n\n\n\n\n", 8) == 0 || std::memcmp(p, "\r\n\r\n\r\n\r\n", 8) == 0)) {
+            p += 8;
+            lineStart = p;
+            continue;
+        }
         if (*p == '\n')
             lineStart = p + 1;
         else if (!(IsBlank(*p) || (*p == '\r' && p + 1 < end && p[1] == '\n')))
             break;
+        ++p;
     }
     return static_cast<std::size_t>(lineStart - begin);
 }
