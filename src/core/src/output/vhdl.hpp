@@ -18,8 +18,8 @@ void AppendVhdlHead(std::string& text, const TWriterSetup& setup, bool clocked);
 // "end <entity>_0;" with its CR LF.
 void AppendVhdlEnd(std::string& text, std::string_view entityName);
 
-// The naming rule of a VHDL writer whose entity takes the names accepts
-// takes: the output file's name less its last four characters by default.
+// A VHDL writer's naming rule: the names accepts takes, by default the
+// output file's name less its last four characters.
 constexpr TNamingRule VhdlNaming(bool (*accepts)(std::string_view))
 {
     return {accepts, ExtractEntityName, "Entity", "VHDL"};
