@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "output/page_writer.hpp"
 #include "output/words.hpp"
