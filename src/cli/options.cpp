@@ -417,16 +417,16 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
     }
     TConversionOptions& c = options.Conversion;
-    // A format with styles is a design unit with a name; one without is a
-    // memory file.
     const std::vector<std::string> styles = StylesOf(c.Format);
-    const bool hdl = styles.front() != "";
-    if (!hdl && styleGiven) return fail("--style: the " + c.Format + " format has no style");
-    if (!hdl && c.EntityName) return fail("--entity: the " + c.Format + " format names no design unit");
+    const bool styled = styles.front() != "";
+    bool named = false; // the writers of the format name a design unit
+    for (const TFormatName& format : OutputFormats()) named |= format.Format == c.Format && format.NamesDesign;
+    if (!styled && styleGiven) return fail("--style: the " + c.Format + " format has no style");
+    if (!named && c.EntityName) return fail("--entity: the " + c.Format + " format names no design unit");
     if (loadGiven && !InputTakesLoadAddress(c.InputFormat))
         return fail("--load: the " + c.InputFormat + " input carries its own addresses");
-    if (!hdl) c.Style = "";
-    if (hdl && std::find(styles.begin(), styles.end(), c.Style) == styles.end())
+    if (!styled) c.Style = "";
+    if (styled && std::find(styles.begin(), styles.end(), c.Style) == styles.end())
         return fail("--style: " + NeitherNor(c.Style, styles));
     if (c.EntityName)
         if (const std::string problem = EntityNameProblem(c.Format, c.Style, *c.EntityName); !problem.empty())
@@ -444,12 +444,14 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     if (c.WriteStandardOutput) {
         // No file name to take the design's name from, nor a place beside
         // it for a second file.
-        if (hdl && !c.EntityName)
-            return fail("OUTPUT - (standard output) needs --entity for the " + c.Format + " format");
-        for (const TFormatName& name : OutputFormats())
-            if (name.SecondFile && name.Format == c.Format && name.Style == c.Style)
+        for (const TFormatName& name : OutputFormats()) {
+            if (name.Format != c.Format || name.Style != c.Style) continue;
+            if (name.NamesDesign && !c.EntityName)
+                return fail("OUTPUT - (standard output) needs --entity for the " + c.Format + " format");
+            if (name.SecondFile)
                 return fail("--style " + c.Style + ": the " + c.Format +
                             " format writes a second file beside OUTPUT, so OUTPUT cannot be - (standard output)");
+        }
     }
     return options;
 }

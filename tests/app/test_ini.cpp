@@ -234,6 +234,11 @@ TEST(IniReplace, PlacesKeysAndSections)
         {"[Layout]\nA=1\n\r\r\n  \n[Next]\n", "Layout", "[Layout]\nA=1\n\r\r\nK=v\n  \n[Next]\n"},
         {" \t\r\n\n[Layout]\n \r\nA=1\n \t \n", "Layout", " \t\r\n\n[Layout]\n \r\nA=1\nK=v\r\n \t \n"},
         {"[Other]\nk=1\n  ", "Layout", "[Other]\nk=1\n  \n[Layout]\nK=v\n"},
+        // Runs long enough to be passed over eight bytes a step, of either
+        // line end, and a stray CR in the middle of one.
+        {"[Layout]\nA=1\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\r\n\r\n\r\n\r\n\r\n\n\r\n\r\n\r\n\r\nB=2\n", "Layout",
+         "[Layout]\nA=1\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\r\n\r\n\r\n\r\n\r\n\n\r\n\r\n\r\n\r\nB=2\nK=v\n"},
+        {"[Layout]\nA=1\n\n\n\n\n\n\n\n\n\n\n\n\n\r\r\n\n\n\n\n\n\n\n\n\n\n\n\n[Next]\n", "Layout", "[Layout]\nA=1\n\n\n\n\n\n\n\n\n\n\n\n\n\r\r\nK=v\n\n\n\n\n\n\n\n\n\n\n\n\n[Next]\n"},
     };
     for (const auto& c : cases) {
         const std::string after = IniReplace(c.before, c.section, "K", "v");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -301,9 +302,25 @@ TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
 {
     namespace fs = std::filesystem;
     const std::string hex = Record(0, {1, 2, 3}) + "\n";
-    for (const char* style : {"case", "sync"}) {
+    struct TRow {
+        const char* Format;
+        const char* Style;
+        std::uint32_t MemoryBytes; // 0: the default size
+        const char* Done;
+    };
+    // A large output is compared in many reads: a difference at its very
+    // end, or a byte more or less, is found there too.
+    const TRow rows[] = {
+        {"vhdl", "case", 0, "Done! Max used addr is 2 (dec), memory size is 128 bytes."},
+        {"vhdl", "sync", 0, "Done! Max used addr is 2 (dec), memory size is 128 bytes."},
+        {"mem", "", 1 << 20, "Done! Max used addr is 2 (dec), memory size is 1048576 bytes."},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Format + std::string(" ") + row.Style);
         TConversionOptions options;
-        options.Style = style;
+        options.Format = row.Format;
+        options.Style = row.Style;
+        options.MemoryBytes = row.MemoryBytes;
         ASSERT_EQ(Run(hex, options).Outcome, TRunOutcome::Written);
         const std::string first = ReadFile(dir / "rom.vhd");
         fs::last_write_time(dir / "rom.vhd", fs::file_time_type::clock::now() - std::chrono::hours(24));
@@ -312,7 +329,7 @@ TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
 
         const TRunResult again = Run(hex, options);
         EXPECT_EQ(again.Outcome, TRunOutcome::Written);
-        EXPECT_EQ(again.Text, "Done! Max used addr is 2 (dec), memory size is 128 bytes.");
+        EXPECT_EQ(again.Text, row.Done);
         EXPECT_EQ(fs::last_write_time(dir / "rom.vhd"), old);
 
         // Any other byte, one byte more or one less: written anew.
@@ -321,7 +338,7 @@ TEST_F(BuildFlow, UnchangedOutputKeepsItsModificationTime)
             WriteFile(dir / "rom.vhd", other);
             fs::last_write_time(dir / "rom.vhd", old);
             ASSERT_EQ(Run(hex, options).Outcome, TRunOutcome::Written);
-            EXPECT_EQ(ReadFile(dir / "rom.vhd"), first);
+            EXPECT_TRUE(ReadFile(dir / "rom.vhd") == first);
             EXPECT_NE(fs::last_write_time(dir / "rom.vhd"), old);
         }
         fs::remove(dir / "rom.vhd");

@@ -62,8 +62,8 @@ TEST(VhdlLayout, InsertionPoints)
 
 TEST(VhdlLayout, EntityNames)
 {
-    const auto isValid = FindWriter("vhdl", "case")->AcceptsName;
-    const auto isValidSync = FindWriter("vhdl", "sync")->AcceptsName;
+    const auto isValid = FindWriter("vhdl", "case")->Naming->Accepts;
+    const auto isValidSync = FindWriter("vhdl", "sync")->Naming->Accepts;
     for (const char* valid : {"rom", "ROM", "a", "Rom_1", "x_y_z9", "rom_vhd", "integer", "Addr"}) {
         EXPECT_TRUE(isValid(valid)) << valid;
         EXPECT_TRUE(isValidSync(valid)) << valid;
@@ -118,27 +118,19 @@ TEST(VhdlLayout, BranchesKeepTheirOrderAndDecimalCarriesThroughAnyBuffer)
     for (const auto& [addr, value] : branches) expected += Branch(addr, value);
     expected += bare.substr(split);
     EXPECT_EQ(CaseText(image, "rom", 24), expected);
-    const auto writer = FindWriter("vhdl", "case")->Make(image, {"rom", 24, 0});
-    EXPECT_EQ(writer->Size(), expected.size());
-
     // Every piece but the last fills the buffer, whatever its size.
-    for (std::size_t size : {64u, 65u, 100u, 4096u}) {
-        std::vector<char> buffer(size);
-        std::string pieces;
-        bool shortPiece = false;
-        writer->Write(
-            [&](std::string_view piece) {
-                EXPECT_FALSE(shortPiece) << "a short piece before the last, buffer " << size;
-                shortPiece = piece.size() < size;
-                pieces += piece;
-            },
-            buffer, nullptr);
-        EXPECT_EQ(pieces, expected) << "buffer " << size;
+    const auto writer = FindWriter("vhdl", "case")->Make(image, {"rom", 24, 0});
+    for (std::size_t size : {1u, 64u, 65u, 100u, 4096u}) {
+        const test::TPiecesText pieces = test::PiecesText(*writer, size);
+        EXPECT_EQ(pieces.Problem, "") << "buffer " << size;
+        EXPECT_EQ(pieces.Text, expected) << "buffer " << size;
     }
 }
 
-// The sizes that let a run skip reading an output that cannot be the same.
-TEST(TextSize, IsTheSizeOfTheText)
+// Lines are made in place with copies that store past their ends: in any
+// buffer, at every shape, the text is the same and nothing lands past the
+// buffer.
+TEST(VhdlLayout, SameTextInAnyBufferAtEveryShape)
 {
     struct TShape {
         int AddrSize;
@@ -173,16 +165,21 @@ TEST(TextSize, IsTheSizeOfTheText)
         setup.WordBytes = shape.WordBytes;
         setup.BigEndian = shape.BigEndian;
         for (const char* style : {"case", "sync"}) {
-            EXPECT_EQ(FindWriter("vhdl", style)->Make(image, setup)->Size(),
-                      WriterText("vhdl", style, image, setup).size())
-                << style << ", " << shape.Depth << " words of " << shape.WordBytes << " bytes";
+            const std::string whole = WriterText("vhdl", style, image, setup);
+            const auto writer = FindWriter("vhdl", style)->Make(image, setup);
+            for (const std::size_t size : {7u, 61u, 4093u}) {
+                const test::TPiecesText pieces = test::PiecesText(*writer, size);
+                EXPECT_EQ(pieces.Problem, "") << style << ", buffer " << size;
+                EXPECT_TRUE(pieces.Text == whole) << style << ", " << shape.Depth << " words of " << shape.WordBytes
+                                                  << " bytes, buffer " << size;
+            }
         }
     }
 }
 
 // A depth beyond what the image keeps (the widest address bus for a small
 // memory) reads nothing past the image: the rest is the fill.
-TEST(TextSize, SyncDepthBeyondTheImageIsFill)
+TEST(VhdlLayout, SyncDepthBeyondTheImageIsFill)
 {
     // Storage a run reuses may hold anything, before and after the image.
     std::vector<unsigned char> storage(TRomImage::StorageBytes(128) + 256, 0xFF);
@@ -250,7 +247,7 @@ TEST(VhdlLayout, SyncLinesHoldTheirWordsAndNameTheirFirstAddress)
 
 // A reader that has seen enough (an output found to differ) stops both
 // formatters at the next full piece.
-TEST(TextSize, FormattersStopWhenTheReaderHasEnough)
+TEST(VhdlLayout, FormattersStopWhenTheReaderHasEnough)
 {
     TTestImage image(32768);
     std::vector<unsigned char> bytes(32768, 200);

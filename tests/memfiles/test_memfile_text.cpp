@@ -1,6 +1,6 @@
 // The memory files' text, byte for byte: small images whose every line is
-// written out here, so the layout is pinned; the sizes the writers tell; and
-// the same text whatever pieces the writer is given to fill.
+// written out here, so the layout is pinned; and the same text whatever
+// buffer the writer is given to fill.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -92,7 +92,6 @@ TEST_P(MemfileText, IsTheTextByteForByte)
     const TWriterSetup setup = Shape(c.WordBytes, c.BigEndian, c.Depth, c.Fill);
     const std::string text = WriterText(c.Format, "", image, setup);
     EXPECT_EQ(text, c.Text);
-    EXPECT_EQ(FindWriter(c.Format, "")->Make(image, setup)->Size(), text.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(memfiles, MemfileText, ::testing::ValuesIn(TextCases),
@@ -100,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(memfiles, MemfileText, ::testing::ValuesIn(TextCases),
 
 // Larger images, for what the small ones cannot show: the writer's buffer
 // filled and handed on many times, lines that do not fit in what is left of
-// it, a writer told to stop, and the size of a large sparse memory.
+// it (and no store past its end), a writer told to stop.
 class MemfilePieces : public ::testing::TestWithParam<const char*> {};
 
 // A random image with gaps, at every width.
@@ -124,15 +123,13 @@ TEST_P(MemfilePieces, SameTextInAnyPieces)
         const TWriterSetup setup = Shape(wordBytes, wordBytes == 4, TBig::Bytes / wordBytes, 0x5A);
         const std::string whole = WriterText(GetParam(), "", big.image, setup);
         const auto writer = FindWriter(GetParam(), "")->Make(big.image, setup);
-        EXPECT_EQ(writer->Size(), whole.size()) << wordBytes;
-        for (const std::size_t bufferSize : {64, 100, 4093}) {
-            std::vector<char> buffer(bufferSize);
-            std::string text;
-            std::size_t pieces = 0, afterEnough = 0;
-            writer->Write([&](std::string_view piece) { text.append(piece), ++pieces; }, buffer, nullptr);
-            EXPECT_EQ(text, whole) << wordBytes << " in " << bufferSize;
-            EXPECT_GT(pieces, 2u);
+        for (const std::size_t bufferSize : {1, 64, 100, 4093}) {
+            const romwright::test::TPiecesText pieces = romwright::test::PiecesText(*writer, bufferSize);
+            EXPECT_EQ(pieces.Problem, "") << wordBytes << " in " << bufferSize;
+            EXPECT_TRUE(pieces.Text == whole) << wordBytes << " in " << bufferSize;
 
+            std::vector<char> buffer(bufferSize);
+            std::size_t afterEnough = 0;
             bool enough = false;
             writer->Write(
                 [&](std::string_view) {
@@ -201,19 +198,6 @@ TEST(MifLines, EveryWordOnceAndEveryRunOfFillOneRange)
             EXPECT_EQ(next, depth);
             EXPECT_EQ(text.substr(at), "END;\n");
         }
-}
-
-TEST_P(MemfilePieces, SizeOfALargeSparseMemory)
-{
-    constexpr int Bytes = 1 << 20;
-    TTestImage image(Bytes);
-    const unsigned char bytes[] = {1, 2, 3};
-    image->Put(0, bytes, 1);
-    image->Put(Bytes / 2, bytes, 3);
-    image->Put(Bytes - 1, bytes + 2, 1);
-    const TWriterSetup setup = Shape(1, false, Bytes, 0);
-    const std::string text = WriterText(GetParam(), "", image, setup);
-    EXPECT_EQ(FindWriter(GetParam(), "")->Make(image, setup)->Size(), text.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(memfiles, MemfilePieces, ::testing::Values("mem", "mif", "coe"),

@@ -2,12 +2,14 @@
 // The core's parts as tests use them: an image that owns its storage and
 // stops on two values as a run does, what an image holds, and a writer's
 // whole text.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/writer.hpp"
 #include "romwright/conversion.hpp"
@@ -60,6 +62,32 @@ inline std::string WriterText(std::string_view format, std::string_view style, c
     char buffer[32 * 1024];
     entry->Make(image, setup)->Write([&](std::string_view piece) { text.append(piece); }, buffer, nullptr);
     return text;
+}
+
+// A writer's text made through a buffer of size bytes that guard bytes
+// follow, which no store may reach; Problem is empty when the guard held and
+// every piece but the last filled the buffer.
+struct TPiecesText {
+    std::string Text;
+    std::string Problem;
+};
+inline TPiecesText PiecesText(const TRomWriter& writer, std::size_t size)
+{
+    constexpr std::size_t Guard = 256;
+    constexpr char Mark = '\xA5'; // no writer's text holds it
+    std::vector<char> buffer(size + Guard, Mark);
+    TPiecesText result;
+    bool shortPiece = false;
+    writer.Write(
+        [&](std::string_view piece) {
+            if (shortPiece) result.Problem = "a short piece before the last";
+            shortPiece = piece.size() < size;
+            result.Text.append(piece);
+        },
+        std::span<char>(buffer.data(), size), nullptr);
+    if (std::any_of(buffer.begin() + static_cast<std::ptrdiff_t>(size), buffer.end(), [](char c) { return c != Mark; }))
+        result.Problem = "a store past the buffer's end";
+    return result;
 }
 
 } // namespace romwright::test

@@ -29,8 +29,8 @@ TWriterSetup Shape(std::string_view name, int addrSize, std::uint64_t depth, int
 
 TEST(VerilogNames, ModuleNamesAreVerilogIdentifiersThatNothingElseTakes)
 {
-    const auto acceptsCase = FindWriter("verilog", "case")->AcceptsName;
-    const auto acceptsSync = FindWriter("verilog", "sync")->AcceptsName;
+    const auto acceptsCase = FindWriter("verilog", "case")->Naming->Accepts;
+    const auto acceptsSync = FindWriter("verilog", "sync")->Naming->Accepts;
     // Verilog is case-sensitive: "addr" and "MODULE" clash with nothing; VHDL's words are free.
     for (const char* valid : {"rom", "_rom", "rom_", "r__m", "Rom$1", "a", "addr", "MODULE", "entity", "std_logic",
                               "Mem", "clk", "word"}) {
@@ -56,8 +56,7 @@ TEST(VerilogNames, ModuleNamesAreVerilogIdentifiersThatNothingElseTakes)
 TEST(VerilogNames, ModuleNameIsTheFileNameLessItsLastExtension)
 {
     for (const char* style : {"case", "sync"}) {
-        const auto nameFromPath = FindWriter("verilog", style)->NameFromPath;
-        ASSERT_NE(nameFromPath, nullptr);
+        const auto nameFromPath = FindWriter("verilog", style)->Naming->FromPath;
         EXPECT_EQ(nameFromPath("rom.v"), "rom");
         EXPECT_EQ(nameFromPath("build/boot_rom.v"), "boot_rom");
         EXPECT_EQ(nameFromPath("a.b.v"), "a.b");
@@ -163,9 +162,8 @@ TEST(VerilogText, MemoryFileNameIsEscaped)
         << text;
 }
 
-// The sizes a run compares with an existing output, and pieces of any
-// buffer size, for every width and order over a sparse image.
-TEST(VerilogText, SizeIsTheTextAndPiecesFillTheBuffer)
+// Pieces of any buffer size, for every width and order over a sparse image.
+TEST(VerilogText, PiecesFillTheBuffer)
 {
     TTestImage image(1 << 12);
     std::vector<unsigned char> bytes(600);
@@ -183,19 +181,10 @@ TEST(VerilogText, SizeIsTheTextAndPiecesFillTheBuffer)
                     const TWriterSetup setup = Shape("rom", addrSize, words, wordBytes, big, 0x99);
                     const std::string text = WriterText("verilog", style, image, setup);
                     const auto writer = FindWriter("verilog", style)->Make(image, setup);
-                    EXPECT_EQ(writer->Size(), text.size()) << style << wordBytes << big << depth;
-                    for (const std::size_t size : {64u, 97u}) {
-                        std::vector<char> buffer(size);
-                        std::string pieces;
-                        bool shortPiece = false;
-                        writer->Write(
-                            [&](std::string_view piece) {
-                                EXPECT_FALSE(shortPiece) << "a short piece before the last";
-                                shortPiece = piece.size() < size;
-                                pieces += piece;
-                            },
-                            buffer, nullptr);
-                        EXPECT_EQ(pieces, text) << style << wordBytes << big << depth << " buffer " << size;
+                    for (const std::size_t size : {1u, 64u, 97u}) {
+                        const romwright::test::TPiecesText pieces = romwright::test::PiecesText(*writer, size);
+                        EXPECT_EQ(pieces.Problem, "") << style << wordBytes << big << depth << " buffer " << size;
+                        EXPECT_EQ(pieces.Text, text) << style << wordBytes << big << depth << " buffer " << size;
                     }
                 }
 }

@@ -1,14 +1,13 @@
 #include "romwright/app/ini_file.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "romwright/compiler.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
@@ -72,30 +71,20 @@ std::size_t SkipBlankLines(std::string_view text, std::size_t pos)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    const char* p = begin + pos;
-    const char* lineStart = p;
-#if defined(ROMWRIGHT_SSE2)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-    for (; end - p >= 17; p += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i isLf = _mm_cmpeq_epi8(c, lf), isCr = _mm_cmpeq_epi8(c, cr);
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(c, sp), _mm_cmpeq_epi8(c, tab));
-        const __m128i good = _mm_or_si128(_mm_or_si128(isLf, blank),
-                                          _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf)));
-        const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(good)) & 0xFFFF;
-        unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(isLf));
-        if (bad != 0) lfs &= (1u << std::countr_zero(bad)) - 1;
-        if (lfs != 0) lineStart = p + (31 - std::countl_zero(lfs)) + 1;
-        if (bad != 0) return static_cast<std::size_t>(lineStart - begin);
-    }
-#endif
-    for (; p < end; ++p) {
+    const char* lineStart = begin + pos;
+    for (const char* p = lineStart; p < end;) {
+        // Eight bytes of empty lines a step, with either line end: the
+        // blank lines most files pile up.
+        if (end - p >= 8 && (std::memcmp(p, "\n\n\n\n\n\n\n\n", 8) == 0 || std::memcmp(p, "\r\n\r\n\r\n\r\n", 8) == 0)) {
+            p += 8;
+            lineStart = p;
+            continue;
+        }
         if (*p == '\n')
             lineStart = p + 1;
         else if (!(IsBlank(*p) || (*p == '\r' && p + 1 < end && p[1] == '\n')))
             break;
+        ++p;
     }
     return static_cast<std::size_t>(lineStart - begin);
 }

@@ -32,17 +32,17 @@ namespace romwright {
 
 namespace {
 
-// The file at path holds exactly the size bytes produce hands out. Anything
-// that keeps it from being read counts as a difference: the write then
-// reports it. Sizes decide most rebuilds without reading a byte; where they
-// agree (the sync style's size depends on the entity name alone) a changed
-// output differs early, so the reads start small and double while the bytes
-// agree: fresh pages and reads only for what is compared. The reads go to
-// buffer.
-bool FileHolds(const std::string& path, std::size_t size,
-               const std::function<void(const TWriteChunk&, const bool* enough)>& produce, std::span<char> buffer)
+// The file at path holds exactly the bytes produce hands out, compared
+// while they are made. Anything that keeps it from being read counts as a
+// difference: the write then reports it. A changed output mostly differs
+// early, so the reads start small and double while the bytes agree: fresh
+// pages and reads only for what is compared. The reads go to buffer.
+bool FileHolds(const std::string& path, const std::function<void(const TWriteChunk&, const bool* enough)>& produce,
+               std::span<char> buffer)
 {
-    if (RegularFileSize(path) != static_cast<std::int64_t>(size)) return false;
+    // No regular file (none, a folder, a pipe that would block the read):
+    // nothing to keep.
+    if (RegularFileSize(path) < 0) return false;
     try {
         TInputFile existing(path);
         char* const have = buffer.data();
@@ -145,12 +145,6 @@ TRunResult InputProblem(const ERomwrightError& error, const EInputError* located
 
 } // namespace
 
-std::string ExtractEntityName(const std::string& outputPath)
-{
-    // Characters, not bytes: a file name typed in UTF-8 must lose whole characters.
-    return std::string(Utf8DropLast(FinalPathComponent(outputPath), 4));
-}
-
 TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex)
 {
     TConversionOptions options;
@@ -211,15 +205,17 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         options.MemoryBytes % wordBytes != 0 || options.MemoryBytes > LargestMemoryBytes)
         return {TRunOutcome::Error, "Unknown memory shape"};
 
-    const std::string entityName = options.EntityName ? *options.EntityName
-                                   : writer->NameFromPath ? writer->NameFromPath(outputPath)
-                                                          : ExtractEntityName(outputPath);
-    if (!writer->AcceptsName(entityName))
+    // A memory file names no design.
+    const TNamingRule* const naming = writer->Naming;
+    const std::string entityName = !naming ? std::string()
+                                   : options.EntityName ? *options.EntityName
+                                                        : naming->FromPath(outputPath);
+    if (naming && !naming->Accepts(entityName))
         return {TRunOutcome::BadEntityName,
-                BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name", writer->Unit,
-                                  writer->Language)};
+                BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name", naming->Unit,
+                                  naming->Language)};
 
-    const TWriterEntry* const twin = writer->TwinFormat ? FindWriter(writer->TwinFormat, "") : nullptr;
+    const TWriterEntry* const twin = writer->Twin;
     if (toStdout && twin) return {TRunOutcome::Error, TwinToStandardOutputText};
     if (!toStdout && outputPath.empty()) return {TRunOutcome::Error, NoOutputText};
     if (!fromStdin && !toStdout && SameFile(inputPath, outputPath))
@@ -291,7 +287,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
             if (options.KeepUnchangedOutput) {
                 // Refused or not by the rights alone, whether the bytes would change or not.
                 CheckReplaceable(path, CannotCreateText(path));
-                if (FileHolds(path, text.Size(), produce, buffer.CompareBuffer())) return;
+                if (FileHolds(path, produce, buffer.CompareBuffer())) return;
             }
             WriteFileAtomically(path, [&](const TWriteChunk& write) { produce(write, nullptr); }, CannotCreateText(path),
                                 StreamWriteErrorText, TDurability::Renamed);

@@ -84,7 +84,8 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 struct TFormatName {
     std::string Format;
     std::string Style;
-    bool SecondFile = false; // writes a second file beside its output
+    bool SecondFile = false;  // writes a second file beside its output
+    bool NamesDesign = false; // a design unit with a name, not a memory file
 };
 std::vector<TFormatName> OutputFormats();
 std::vector<std::string> InputFormats();
@@ -94,11 +95,12 @@ bool InputTakesLoadAddress(std::string_view format);
 
 // What keeps name from being the design's name in format and style: the
 // run's text for it ("Entity name "1x" is not a valid VHDL identifier.
-// Choose another entity name."), or an empty text when it will do or the
-// format and style are unknown.
+// Choose another entity name."), or an empty text when it will do, the
+// format names no design or the format and style are unknown.
 std::string EntityNameProblem(const std::string& format, const std::string& style, const std::string& name);
 
-// The output file's final path component less its last four characters.
+// The VHDL design's name from the output's path: its final component less
+// its last four characters.
 std::string ExtractEntityName(const std::string& outputPath);
 
 } // namespace romwright

@@ -21,6 +21,6 @@ public:
 
 } // namespace
 
-extern const TWriterEntry CoeWriter{"coe", "", AcceptsAnyName, MakeWriter<TCoeWriter>};
+extern const TWriterEntry CoeWriter{"coe", "", MakeWriter<TCoeWriter>};
 
 } // namespace romwright

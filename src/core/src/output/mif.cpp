@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "output/page_writer.hpp"
 #include "output/words.hpp"
@@ -56,39 +55,20 @@ public:
     {
     }
 
-    std::size_t Size() const override
-    {
-        std::size_t size = Head(setup_).size() + Tail.size();
-        ForEachLine(
-            [&](std::uint64_t, const unsigned char*, unsigned count) {
-                size += count * LineSize(0, 0);
-                return true;
-            },
-            [&](std::uint64_t first, std::uint64_t last) {
-                size += LineSize(first, last);
-                return true;
-            });
-        return size;
-    }
-
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
-        // A block of lines of one-byte words, and what the last prefix's
-        // copy reaches past.
-        constexpr std::size_t Longest = BlockBytes * LongestLine + TAddressedLine::Room;
-        detail::TPageWriter out(buffer, write, Longest, enough);
+        detail::TPageWriter out(buffer, write, enough);
         out.Put(Head(setup_));
-        std::vector<char> room(Longest);
         const auto digits = static_cast<std::size_t>(addrDigits_);
         TAddressedLine line("    " + std::string(digits, '0') + " : " + std::string(wordDigits_, '0') + ";\n", 4,
                             addrDigits_, 4 + digits + 3);
         const bool whole = ForEachLine(
             [&](std::uint64_t first, const unsigned char* values, unsigned count) {
-                char* const text = out.Start(room.data());
+                char* const text = out.Start(line.Reach(count));
                 return out.Take(text, (line.*putLines_)(text, values, first, count));
             },
             [&](std::uint64_t first, std::uint64_t last) {
-                char* const line = out.Start(room.data());
+                char* const line = out.Start(RangeLength());
                 char* q = line;
                 std::memcpy(q, "    [", 5);
                 q += 5;
@@ -109,9 +89,6 @@ public:
     }
 
 private:
-    // "    [" 6 digits ".." 6 digits "] : " 16 digits ";\n" and to spare.
-    static constexpr std::size_t LongestLine = 64;
-
     // The fewest that write the last address; Quartus reads any count.
     static int AddrDigits(std::uint64_t depth)
     {
@@ -120,12 +97,10 @@ private:
         return digits;
     }
 
-    // "    A : W;\n" or "    [A..A] : W;\n".
-    std::size_t LineSize(std::uint64_t first, std::uint64_t last) const
+    // "    [A..A] : W;\n"
+    std::size_t RangeLength() const
     {
-        const auto addr = static_cast<std::size_t>(addrDigits_);
-        const auto word = static_cast<std::size_t>(wordDigits_);
-        return first == last ? 4 + addr + 3 + word + 2 : 5 + addr + 2 + addr + 1 + 3 + word + 2;
+        return 5 + 2 * static_cast<std::size_t>(addrDigits_) + 2 + 4 + static_cast<std::size_t>(wordDigits_) + 2;
     }
 
     // The lines in address order, a block of the image at a time:
@@ -185,6 +160,6 @@ private:
 
 } // namespace
 
-extern const TWriterEntry MifWriter{"mif", "", AcceptsAnyName, MakeWriter<TMifWriter>};
+extern const TWriterEntry MifWriter{"mif", "", MakeWriter<TMifWriter>};
 
 } // namespace romwright

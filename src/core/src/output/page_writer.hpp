@@ -8,20 +8,21 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "romwright/platform/sink.hpp"
 
 namespace romwright::detail {
 
+// A writer makes its lines where they go, with fixed-size copies that may
+// store past a line's end. The contract: Start is told how far the piece's
+// stores reach at most, the caller keeps within it, and Take is told where
+// the text ends. Nothing past that end is handed on.
 class TPageWriter {
 public:
-    // A piece longer than buffer's room is made in the caller's room (Start)
-    // and handed on in parts. enough, where given, turns true once the writer
-    // wants no more.
-    TPageWriter(std::span<char> buffer, const TWriteChunk& write, std::size_t longestInPlace,
-                const bool* enough = nullptr)
-        : begin_(buffer.data()), end_(buffer.data() + buffer.size()), p_(begin_), longest_(longestInPlace),
-          write_(write), enough_(enough)
+    // enough, where given, turns true once the writer wants no more.
+    TPageWriter(std::span<char> buffer, const TWriteChunk& write, const bool* enough = nullptr)
+        : begin_(buffer.data()), end_(buffer.data() + buffer.size()), p_(begin_), write_(write), enough_(enough)
     {
         if (buffer.empty()) throw std::invalid_argument("write buffer too small");
     }
@@ -42,10 +43,15 @@ public:
     }
     void Put(std::string_view text) { Put(text.data(), text.size()); }
 
-    // Where a piece of up to longestInPlace bytes is made (fixed-size copies
-    // may reach that far): in the buffer when it has that much room, else in
-    // room, the caller's own. Take hands it on.
-    char* Start(char* room) const { return end_ - p_ >= static_cast<std::ptrdiff_t>(longest_) ? p_ : room; }
+    // Where a piece is made whose stores reach at most reach bytes from its
+    // start: in the buffer while it has that much room left, else in a room
+    // of the writer's own.
+    char* Start(std::size_t reach)
+    {
+        if (static_cast<std::size_t>(end_ - p_) >= reach) return p_;
+        if (room_.size() < reach) room_.resize(reach);
+        return room_.data();
+    }
     // Takes the piece Start gave, made up to end; false once the writer
     // wants no more.
     bool Take(char* piece, char* end)
@@ -58,10 +64,9 @@ public:
         return !Enough();
     }
 
-    // How many pieces of up to longestInPlace bytes fit in the buffer from
-    // where Start puts the next: a caller may make that many one after
-    // another in place and hand them all to one Take.
-    std::size_t Fits() const { return static_cast<std::size_t>(end_ - p_) / longest_; }
+    // The room left in the buffer: a piece that reaches no further is made
+    // in place.
+    std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
 
     // The writer wants no more: the caller may stop.
     bool Enough() const { return enough_ != nullptr && *enough_; }
@@ -77,9 +82,9 @@ private:
     char* const begin_;
     char* const end_;
     char* p_;
-    const std::size_t longest_;
     const TWriteChunk& write_;
     const bool* enough_;
+    std::vector<char> room_;
 };
 
 } // namespace romwright::detail

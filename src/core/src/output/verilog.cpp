@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "output/page_writer.hpp"
 #include "output/words.hpp"
@@ -146,9 +145,8 @@ std::string ModuleHead(const TWriterSetup& setup, bool clocked, bool dataOutReg)
 class TVerilogCaseWriter final : public TRomWriter {
 public:
     TVerilogCaseWriter(const TRomImage& image, const TWriterSetup& setup)
-        : image_(image), setup_(setup), items_(CountHeldWords(image, setup))
+        : image_(image), setup_(setup)
     {
-
         const std::string width = std::to_string(setup.WordBits() - 1);
         head_ = ModuleHead(setup, false, false);
         if (setup.AddrSize == 0) {
@@ -176,22 +174,18 @@ public:
         wordAt_ = line_.size() - 2 - 2 * static_cast<std::size_t>(setup.WordBytes);
     }
 
-    std::size_t Size() const override { return head_.size() + Items() * line_.size() + tail_.size(); }
-
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
-        // A block's lines, and what the last copy reaches past.
-        const std::size_t longest = BlockBytes * line_.size() + TAddressedLine::Room;
-        detail::TPageWriter out(buffer, write, longest, enough);
+        detail::TPageWriter out(buffer, write, enough);
         out.Put(head_);
         if (out.Enough()) return;
-        if (Items() > 0) {
-            std::vector<char> room(longest);
+        // A single word is no case item: it stands in the head.
+        if (setup_.AddrSize > 0) {
             TAddressedLine line(line_, addressAt_, (setup_.AddrSize + 3) / 4, wordAt_);
             const TPutAddressedLines put = AddressedLinesFor(setup_);
             const bool whole =
                 ForEachHeldStretch(image_, setup_, [&](std::uint64_t first, const unsigned char* values, unsigned count) {
-                    char* const text = out.Start(room.data());
+                    char* const text = out.Start(line.Reach(count));
                     return out.Take(text, (line.*put)(text, values, first, count));
                 });
             if (!whole) return;
@@ -201,12 +195,8 @@ public:
     }
 
 private:
-    // A single word is no case item: it stands in the head.
-    std::uint64_t Items() const { return setup_.AddrSize == 0 ? 0 : items_; }
-
     const TRomImage& image_;
     TWriterSetup setup_;
-    std::uint64_t items_ = 0;
     std::string head_;
     std::string tail_;
     std::string line_;            // a case item, address and word zero
@@ -249,11 +239,9 @@ public:
                  "endmodule\n";
     }
 
-    std::size_t Size() const override { return text_.size(); }
-
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
-        detail::TPageWriter out(buffer, write, 0, enough);
+        detail::TPageWriter out(buffer, write, enough);
         out.Put(text_);
         out.Finish();
     }
@@ -272,11 +260,14 @@ std::unique_ptr<TRomWriter> MakeSync(const TRomImage&, const TWriterSetup& setup
     return std::make_unique<TVerilogSyncWriter>(setup);
 }
 
+constexpr TNamingRule CaseNaming{AcceptsCaseName, NameFromPath, "Module", "Verilog"};
+constexpr TNamingRule SyncNaming{AcceptsSyncName, NameFromPath, "Module", "Verilog"};
+
 } // namespace
 
-extern const TWriterEntry VerilogCaseWriter{"verilog", "case", AcceptsCaseName, MakeCase, NameFromPath,
-                                            nullptr, nullptr, "Module", "Verilog"};
-extern const TWriterEntry VerilogSyncWriter{"verilog", "sync", AcceptsSyncName, MakeSync, NameFromPath,
-                                            "mem", ".mem", "Module", "Verilog"};
+extern const TWriterEntry MemWriter;
+
+extern const TWriterEntry VerilogCaseWriter{"verilog", "case", MakeCase, &CaseNaming};
+extern const TWriterEntry VerilogSyncWriter{"verilog", "sync", MakeSync, &SyncNaming, &MemWriter, ".mem"};
 
 } // namespace romwright

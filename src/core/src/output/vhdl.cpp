@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "romwright/platform/files.hpp"
 #include "romwright/text.hpp"
 
 namespace romwright {
@@ -78,6 +79,12 @@ void AppendVhdlEnd(std::string& text, std::string_view entityName)
     text += "end ";
     text += entityName;
     text += "_0;\r\n";
+}
+
+std::string ExtractEntityName(const std::string& outputPath)
+{
+    // Characters, not bytes: a file name typed in UTF-8 must lose whole characters.
+    return std::string(Utf8DropLast(FinalPathComponent(outputPath), 4));
 }
 
 bool IsValidVhdlEntityName(std::string_view name, std::initializer_list<std::string_view> alsoUsed)

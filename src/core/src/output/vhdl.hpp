@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "output/writer.hpp"
+#include "romwright/conversion.hpp"
 
 namespace romwright {
 
@@ -16,6 +17,13 @@ void AppendVhdlHead(std::string& text, const TWriterSetup& setup, bool clocked);
 
 // "end <entity>_0;" with its CR LF.
 void AppendVhdlEnd(std::string& text, std::string_view entityName);
+
+// A VHDL writer's naming rule: the names accepts takes, by default the
+// output file's name less its last four characters.
+constexpr TNamingRule VhdlNaming(bool (*accepts)(std::string_view))
+{
+    return {accepts, ExtractEntityName, "Entity", "VHDL"};
+}
 
 // True when name can stand as the entity name: a VHDL basic identifier that
 // is no reserved word, no name the description relies on and none of the

@@ -21,9 +21,9 @@ namespace romwright {
 
 namespace {
 
-// The head after the AddrSize constant, up to the first branch.
+// The head after the AddrSize constant and the memory's signal, up to the
+// first branch.
 constexpr std::string_view HeadFunctions =
-    "    signal MemData: natural range 0 to 255;\r\n"
     "\r\n"
     "    -- decimal number to std_logic_vector conversion:\r\n"
     "    function NaturalToSLV (NaturalValue: natural; Size: natural) return std_logic_vector is\r\n"
@@ -59,31 +59,51 @@ constexpr std::string_view HeadFunctions =
     "    Index :=  SLVtoNatural(MyAddr);\r\n"
     "    case Index is\r\n";
 
-constexpr std::string_view TailBeforeEntity =
-    "      when others => MemData <= 0;\r\n"
-    "    end case;\r\n"
-    "end process;\r\n"
-    "\r\n"
-    "process (ReadEnable, MemData)\r\n"
-    "begin\r\n"
-    "  if ReadEnable = '0' then DataOut <= ('Z','Z','Z','Z','Z','Z','Z','Z');\r\n"
-    "  else DataOut <= NaturalToSLV(MemData,8); end if;\r\n"
-    "end process;\r\n"
-    "\r\n"
-    "end ";
+// The head: a byte is a natural, a wider word the vector itself, which no
+// natural holds.
+std::string Head(const TWriterSetup& setup)
+{
+    std::string text;
+    // One allocation: the text between the named parts is under 512 bytes.
+    text.reserve(HeadFunctions.size() + 4 * setup.EntityName.size() + 512);
+    AppendVhdlHead(text, setup, false);
+    text += "    signal MemData: ";
+    text += setup.WordBytes == 1 ? "natural range 0 to 255"
+                                 : "std_logic_vector(" + std::to_string(setup.WordBits() - 1) + " downto 0)";
+    text += ";\r\n";
+    text += HeadFunctions;
+    return text;
+}
 
-// The tail, up to its last line.
-constexpr std::string_view TailBeforeEnd =
-    "      when others => MemData <= 0;\r\n"
-    "    end case;\r\n"
-    "end process;\r\n"
-    "\r\n"
-    "process (ReadEnable, MemData)\r\n"
-    "begin\r\n"
-    "  if ReadEnable = '0' then DataOut <= ('Z','Z','Z','Z','Z','Z','Z','Z');\r\n"
-    "  else DataOut <= NaturalToSLV(MemData,8); end if;\r\n"
-    "end process;\r\n"
-    "\r\n";
+// The tail from the last branch on: every other address reads the fill.
+std::string Tail(const TWriterSetup& setup)
+{
+    const bool bytes = setup.WordBytes == 1;
+    std::string fill;
+    if (bytes) {
+        fill = std::to_string(setup.Fill);
+    } else {
+        fill = "x\"" + std::string(2 * static_cast<std::size_t>(setup.WordBytes), '0') + "\"";
+        PutWordHex(fill.data() + 2, FillWord(setup), setup.WordBytes);
+    }
+    std::string text = "      when others => MemData <= " + fill +
+                       ";\r\n"
+                       "    end case;\r\n"
+                       "end process;\r\n"
+                       "\r\n"
+                       "process (ReadEnable, MemData)\r\n"
+                       "begin\r\n"
+                       "  if ReadEnable = '0' then DataOut <= ";
+    text += bytes ? "('Z','Z','Z','Z','Z','Z','Z','Z')" : "(others => 'Z')";
+    text += ";\r\n"
+            "  else DataOut <= ";
+    text += bytes ? "NaturalToSLV(MemData,8)" : "MemData";
+    text += "; end if;\r\n"
+            "end process;\r\n"
+            "\r\n";
+    AppendVhdlEnd(text, setup.EntityName);
+    return text;
+}
 
 // Decimal texts of the byte values with the line's end, so a branch costs
 // no number formatting.
@@ -106,29 +126,6 @@ struct TByteTexts {
     }
 };
 constexpr TByteTexts ByteTexts;
-
-// The decimal digits of count byte values, counted sixteen at a time: the
-// output's size then costs a fraction of what formatting it does.
-std::size_t ValueDigits(const unsigned char* values, std::size_t count)
-{
-    std::size_t digits = count;
-    std::size_t k = 0;
-#if defined(ROMWRIGHT_SSE2)
-    const __m128i ten = _mm_set1_epi8(10), hundred = _mm_set1_epi8(100), one = _mm_set1_epi8(1);
-    __m128i sums = _mm_setzero_si128();
-    for (; k + 16 <= count; k += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
-        // max(v, n) == v exactly where v >= n; each match adds one.
-        const __m128i ge10 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, ten), v), one);
-        const __m128i ge100 = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, hundred), v), one);
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_add_epi8(ge10, ge100), _mm_setzero_si128()));
-    }
-    digits += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
-              static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-#endif
-    for (; k < count; ++k) digits += (values[k] >= 10) + (values[k] >= 100);
-    return digits;
-}
 
 // A decimal number's text counted up in a register, its first digit in the
 // low byte: a digit stored and then read back as part of a word would stall
@@ -200,121 +197,71 @@ ROMWRIGHT_HOT_INLINE char* PutWhen(char* q, const TDecimalText& number)
 
 class TVhdlCaseWriter final : public TRomWriter {
 public:
-    TVhdlCaseWriter(const TRomImage& image, const TWriterSetup& setup) : image_(image), setup_(setup)
+    TVhdlCaseWriter(const TRomImage& image, const TWriterSetup& setup)
+        : image_(image), setup_(setup), head_(Head(setup)), tail_(Tail(setup))
     {
-        // One allocation: the text between the named parts is under 512 bytes.
-        head_.reserve(HeadFunctions.size() + 4 * setup.EntityName.size() + 512);
-        AppendVhdlHead(head_, setup, false);
-        head_ += HeadFunctions;
-        tail_.reserve(TailBeforeEnd.size() + setup.EntityName.size() + 64);
-        tail_ += TailBeforeEnd;
-        if (setup.WordBytes > 1) {
-            // Words wider than a natural holds: the memory's value is the vector itself.
-            Replace(head_, "natural range 0 to 255;", "std_logic_vector(" + std::to_string(setup.WordBits() - 1) + " downto 0);");
-            std::string fill = "x\"" + std::string(2 * static_cast<std::size_t>(setup.WordBytes), '0') + "\";";
-            PutWordHex(fill.data() + 2, FillWord(setup), setup.WordBytes);
-            Replace(tail_, "0;", fill);
-            Replace(tail_, "('Z','Z','Z','Z','Z','Z','Z','Z')", "(others => 'Z')");
-            Replace(tail_, "NaturalToSLV(MemData,8)", "MemData");
-        } else if (setup.Fill != 0) {
-            Replace(tail_, "<= 0;", "<= " + std::to_string(setup.Fill) + ";");
-        }
-        AppendVhdlEnd(tail_, setup.EntityName);
-    }
-
-    std::size_t Size() const override
-    {
-        if (setup_.WordBytes > 1) return WideText(nullptr);
-    constexpr std::size_t FixedPart = 11 + 15; // "      when ", " => MemData <= "
-    std::size_t size = head_.size() + tail_.size();
-    {
-        for (const TRomImage::TRun& run : image_.Runs()) {
-            const std::uint64_t end = std::uint64_t{run.First} + run.Count;
-            // The addresses' digits by stretches of one width, not one by one.
-            std::uint64_t from = run.First, width = 1, top = 10;
-            while (top <= from) {
-                ++width;
-                top *= 10;
-            }
-            for (; from < end; ++width, top *= 10) {
-                const std::uint64_t to = std::min(end, top);
-                size += (to - from) * (FixedPart + width);
-                from = to;
-            }
-            // A value's text is its digits and ";\r\n".
-            size += ValueDigits(image_.Values(run).data(), run.Count) + 3 * std::size_t{run.Count};
-        }
-    }
-    return size;
     }
 
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
-    if (setup_.WordBytes > 1) {
-        detail::TPageWriter out(buffer, write, 96, enough);
-        WideText(&out);
-        return;
-    }
-    // A branch line is put together from fixed-size copies that may reach
-    // past its end, into room the writer is asked to leave free; near the end
-    // of the buffer a line is made in a room of its own and then put.
-    constexpr char arrow[16] = " => MemData <= "; // 15 used
-    constexpr std::size_t LongestBranch = 64;
-    detail::TPageWriter out(buffer, write, LongestBranch, enough);
-    char room[LongestBranch];
-    out.Put(head_);
-    if (out.Enough()) return;
-    const auto branch = [&](char* q, const TDecimalText& number, unsigned value) {
-        q = PutWhen(q, number);
-        std::memcpy(q, arrow, 16);
-        q += 15;
-        std::memcpy(q, &ByteTexts.text[value * 8], 8);
-        return q + ByteTexts.length[value];
-    };
-    for (const TRomImage::TRun& run : image_.Runs()) {
-        const unsigned char* values = image_.Values(run).data();
-        TDecimalText number(run.First);
-        for (std::size_t left = run.Count; left > 0;) {
-            // As many lines as the buffer holds in one loop, everything it
-            // needs in registers; a line near the buffer's end in the room.
-            const std::size_t n = std::max<std::size_t>(1, std::min(left, out.Fits()));
-            char* const lines = out.Start(room);
-            char* q = lines;
-            for (std::size_t i = 0; i < n; ++i, number.Next()) q = branch(q, number, values[i]);
-            if (!out.Take(lines, q)) return;
-            values += n;
-            left -= n;
-        }
-    }
-    out.Put(tail_);
-    out.Finish();
+        detail::TPageWriter out(buffer, write, enough);
+        out.Put(head_);
+        if (out.Enough()) return;
+        const bool whole = setup_.WordBytes == 1 ? ByteBranches(out) : ForWordShape(setup_, [&](auto bytes, auto big) {
+            return WordBranches<decltype(bytes)::value, decltype(big)::value>(out);
+        });
+        if (!whole) return;
+        out.Put(tail_);
+        out.Finish();
     }
 
 private:
-    static void Replace(std::string& text, std::string_view what, const std::string& with)
+    // "      when <address> => MemData <= <value>;" for every byte, in the
+    // order the bytes came; false once the writer wants no more.
+    bool ByteBranches(detail::TPageWriter& out) const
     {
-        text.replace(text.find(what), what.size(), with);
+        // A branch is put together from fixed-size copies: the value's
+        // eight bytes after the longest number and the fixed text reach
+        // furthest.
+        constexpr char arrow[16] = " => MemData <= "; // 15 used
+        constexpr std::size_t Reach = 11 + 8 + 15 + 8;
+        const auto branch = [&](char* q, const TDecimalText& number, unsigned value) {
+            q = PutWhen(q, number);
+            std::memcpy(q, arrow, 16);
+            q += 15;
+            std::memcpy(q, &ByteTexts.text[value * 8], 8);
+            return q + ByteTexts.length[value];
+        };
+        for (const TRomImage::TRun& run : image_.Runs()) {
+            const unsigned char* values = image_.Values(run).data();
+            TDecimalText number(run.First);
+            for (std::size_t left = run.Count; left > 0;) {
+                // As many lines as the buffer holds in one loop, everything
+                // it needs in registers; a line near the buffer's end on its
+                // own.
+                const std::size_t n = std::max<std::size_t>(1, std::min(left, out.Left() / Reach));
+                char* const lines = out.Start(n * Reach);
+                char* q = lines;
+                for (std::size_t i = 0; i < n; ++i, number.Next()) q = branch(q, number, values[i]);
+                if (!out.Take(lines, q)) return false;
+                values += n;
+                left -= n;
+            }
+        }
+        return true;
     }
 
-    // Words of more than a byte: "      when <word> => MemData <= x\"<hex>\";" for every
-    // word that holds a byte of data, in the order the first of its bytes
-    // came. Written to out, or only counted without it; the text's size.
-    std::size_t WideText(detail::TPageWriter* out) const
-    {
-        return ForWordShape(setup_, [&](auto bytes, auto big) {
-            return WideTextOf<decltype(bytes)::value, decltype(big)::value>(out);
-        });
-    }
-
+    // Words of more than a byte: "      when <word> => MemData <= x\"<hex>\";"
+    // for every word that holds a byte of data, in the order the first of
+    // its bytes came; false once the writer wants no more.
     template <unsigned Bytes, bool BigEndian>
-    std::size_t WideTextOf(detail::TPageWriter* out) const
+    bool WordBranches(detail::TPageWriter& out) const
     {
         constexpr char arrow[24] = " => MemData <= x\"      "; // 17 used
-        constexpr std::size_t Fixed = 11 + 17 + 4;             // and "\";\r\n"
+        // The longest number, the fixed text and the digits, and sixteen
+        // bytes a copy may store past them.
+        constexpr std::size_t Reach = 11 + 8 + 17 + 2 * Bytes + 16;
         std::vector<bool> done(static_cast<std::size_t>(setup_.Depth));
-        std::size_t size = head_.size() + tail_.size();
-        if (out) out->Put(head_);
-        char room[96];
         unsigned char scratch[BlockBytes];
         const unsigned char* values = scratch;
         std::uint64_t block = ~std::uint64_t{0}; // the block values holds
@@ -331,14 +278,12 @@ private:
                 // registers.
                 TDecimalText number(word);
                 while (word <= last && !done[static_cast<std::size_t>(word)]) {
-                    const std::size_t fits = out ? std::max<std::size_t>(1, out->Fits()) : ~std::size_t{0};
-                    char* const lines = out ? out->Start(room) : nullptr;
+                    const std::size_t fits = std::max<std::size_t>(1, out.Left() / Reach);
+                    char* const lines = out.Start(fits * Reach);
                     char* q = lines;
                     for (std::size_t made = 0; made < fits && word <= last && !done[static_cast<std::size_t>(word)];
                          ++made, ++word, number.Next()) {
                         done[static_cast<std::size_t>(word)] = true;
-                        size += Fixed + number.Length() + 2 * Bytes;
-                        if (!out) continue;
                         const std::uint64_t at = word * Bytes;
                         if (at / BlockBytes != block) {
                             block = at / BlockBytes;
@@ -351,15 +296,11 @@ private:
                         std::memcpy(q, "\";\r\n", 4);
                         q += 4;
                     }
-                    if (out && !out->Take(lines, q)) return size;
+                    if (!out.Take(lines, q)) return false;
                 }
             }
         }
-        if (out) {
-            out->Put(tail_);
-            out->Finish();
-        }
-        return size;
+        return true;
     }
 
     const TRomImage& image_;
@@ -370,8 +311,10 @@ private:
 
 bool AcceptsName(std::string_view name) { return IsValidVhdlEntityName(name); }
 
+constexpr TNamingRule Naming = VhdlNaming(AcceptsName);
+
 } // namespace
 
-extern const TWriterEntry VhdlCaseWriter{"vhdl", "case", AcceptsName, MakeWriter<TVhdlCaseWriter>};
+extern const TWriterEntry VhdlCaseWriter{"vhdl", "case", MakeWriter<TVhdlCaseWriter>, &Naming};
 
 } // namespace romwright

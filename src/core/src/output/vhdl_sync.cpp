@@ -120,26 +120,19 @@ class TVhdlSyncWriter final : public TRomWriter {
 public:
     TVhdlSyncWriter(const TRomImage& image, const TWriterSetup& setup) : image_(image), setup_(setup), layout_(setup) {}
 
-    std::size_t Size() const override
-    {
-        if (layout_.entries == 1) return Head(setup_).size() + LoneEntry().size() + Tail(setup_).size();
-        return Head(setup_).size() + static_cast<std::size_t>(layout_.entries / layout_.perLine) * layout_.lineSize +
-               Tail(setup_).size();
-    }
-
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
         const std::size_t lineSize = layout_.lineSize;
-        detail::TPageWriter out(buffer, write, lineSize + 8, enough);
+        detail::TPageWriter out(buffer, write, enough);
         out.Put(Head(setup_));
         if (layout_.entries == 1) {
             // One element: VHDL takes no positional aggregate of one.
             out.Put(LoneEntry());
         } else {
             // "        x\"HH\", ... x\"HH\", -- AAAA" a line; the last entry of
-            // all has a blank in place of its comma. A line is made in the
-            // writer's buffer where it fits, else in a room of its own.
-            std::vector<char> room(lineSize + 8);
+            // all has a blank in place of its comma. The copies store less
+            // than eight bytes past a line's end.
+            const std::size_t reach = lineSize + 8;
             const auto wordBytes = static_cast<std::uint64_t>(setup_.WordBytes);
             const auto perLine = static_cast<unsigned>(layout_.perLine);
             const TPutEntries putEntries = EntriesFor(setup_);
@@ -167,7 +160,7 @@ public:
                     values = BlockValues(image_, setup_, at, scratch);
                     held = image_.Held64(at);
                 }
-                char* const line = out.Start(room.data());
+                char* const line = out.Start(reach);
                 char* q = line;
                 std::memcpy(q, "        ", 8);
                 if (((held >> (at % BlockBytes)) & ((std::uint64_t{1} << lineBytes) - 1)) == 0) {
@@ -220,8 +213,10 @@ bool AcceptsName(std::string_view name)
                                         "romcontent", "romcontenttype"});
 }
 
+constexpr TNamingRule Naming = VhdlNaming(AcceptsName);
+
 } // namespace
 
-extern const TWriterEntry VhdlSyncWriter{"vhdl", "sync", AcceptsName, MakeWriter<TVhdlSyncWriter>};
+extern const TWriterEntry VhdlSyncWriter{"vhdl", "sync", MakeWriter<TVhdlSyncWriter>, &Naming};
 
 } // namespace romwright

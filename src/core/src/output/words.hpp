@@ -8,8 +8,10 @@
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "output/page_writer.hpp"
 #include "output/writer.hpp"
@@ -110,10 +112,9 @@ template <unsigned Bytes, bool BigEndian>
 ROMWRIGHT_HOT_INLINE void PutWordDigits(char* q, const unsigned char* word)
 {
 #if defined(ROMWRIGHT_SSE2)
-    if constexpr (Bytes >= 2) {
-        // The word's digits in one register, in one store: its bytes read
-        // in one step, most significant first where little-endian puts it
-        // last.
+    // Four and eight bytes in one register, in one store: two bytes cost
+    // less through the table.
+    if constexpr (Bytes >= 4) {
         __m128i v;
         if constexpr (Bytes == 8) {
             v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(word));
@@ -124,20 +125,19 @@ ROMWRIGHT_HOT_INLINE void PutWordDigits(char* q, const unsigned char* word)
         }
         __m128i pairs, unused;
         detail::HexPairs(v, pairs, unused);
-        if constexpr (!BigEndian) {
-            if constexpr (Bytes == 2) pairs = _mm_shufflelo_epi16(pairs, 0xE1);
-            if constexpr (Bytes == 4) pairs = _mm_shufflelo_epi16(pairs, 0x1B);
-            if constexpr (Bytes == 8)
-                pairs = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0x1B), 0x1B), 0x4E);
+        // Little-endian puts the most significant byte's pair last.
+        if constexpr (!BigEndian && Bytes == 4) {
+            // 0x1B: the low four pairs in reverse order (3, 2, 1, 0).
+            pairs = _mm_shufflelo_epi16(pairs, 0x1B);
+        } else if constexpr (!BigEndian) {
+            // 0x1B: each half's four pairs in reverse order; 0x4E: then the
+            // two halves swapped (their 32-bit lanes as 2, 3, 0, 1).
+            pairs = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0x1B), 0x1B), 0x4E);
         }
-        if constexpr (Bytes == 8) {
+        if constexpr (Bytes == 8)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(q), pairs);
-        } else if constexpr (Bytes == 4) {
+        else
             _mm_storel_epi64(reinterpret_cast<__m128i*>(q), pairs);
-        } else {
-            const auto digits = static_cast<std::uint32_t>(_mm_cvtsi128_si32(pairs));
-            std::memcpy(q, &digits, 4);
-        }
         return;
     }
 #endif
@@ -206,6 +206,8 @@ public:
         std::memcpy(text_, text.data(), text.size());
     }
     std::size_t Length() const { return length_; }
+    // How far the stores of count lines reach.
+    std::size_t Reach(unsigned count) const { return (count - 1) * length_ + Room; }
 
     // The words of count words from address addr, a line each, their bytes
     // at values; where the text ends. Up to Room bytes past the last line's
@@ -296,15 +298,6 @@ inline std::uint64_t HeldWordsFrom(const TRomImage& image, const TWriterSetup& s
     return held;
 }
 
-// How many words up to the depth hold a byte of data.
-inline std::uint64_t CountHeldWords(const TRomImage& image, const TWriterSetup& setup)
-{
-    std::uint64_t count = 0;
-    for (std::uint64_t first = 0; first < setup.Depth; first += BlockBytes / static_cast<unsigned>(setup.WordBytes))
-        count += static_cast<std::uint64_t>(std::popcount(HeldWordsFrom(image, setup, first)));
-    return count;
-}
-
 // Hands words(first, values, count) each stretch of consecutive words up to
 // depth that hold a byte of data, in address order, their bytes at values
 // (the fill where a word's byte holds none). Stops when words gives false,
@@ -358,11 +351,13 @@ ROMWRIGHT_HOT_INLINE char* PutByteLines(char* q, const unsigned char* values, co
 // or two characters).
 class TWordLinesWriter : public TRomWriter {
 public:
-    TWordLinesWriter(const TRomImage& image, const TWriterSetup& setup, std::string_view head,
-                     std::string_view lineEnd, std::string_view lastEnd)
-        : image_(image), setup_(setup), head_(head), lineEnd_(lineEnd), lastEnd_(lastEnd),
+    TWordLinesWriter(const TRomImage& image, const TWriterSetup& setup, std::string head, std::string_view lineEnd,
+                     std::string_view lastEnd)
+        : image_(image), setup_(setup), head_(std::move(head)), lineEnd_(lineEnd), lastEnd_(lastEnd),
           putWords_(BlockWordsFor(setup))
     {
+        if (lineEnd.empty() || lineEnd.size() > 2 || lastEnd.empty() || lastEnd.size() > 2)
+            throw std::invalid_argument("a line end of one or two characters");
         for (unsigned v = 0; v < 256; ++v) {
             const char line[4] = {ByteHexPairs[2 * v], ByteHexPairs[2 * v + 1], lineEnd_[0], lineEnd_.back()};
             std::memcpy(&byteLines_[v], line, 4);
@@ -376,31 +371,24 @@ public:
         fillBlockSize_ = static_cast<std::size_t>(end - fillBlock_.data());
     }
 
-    std::size_t Size() const override
-    {
-        return head_.size() + static_cast<std::size_t>(setup_.Depth) * (Digits() + lineEnd_.size()) +
-               lastEnd_.size() - lineEnd_.size();
-    }
-
     void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const override
     {
-        // A block of one-byte words with two-character ends, and the byte
-        // the last end's store reaches past.
-        constexpr std::size_t Longest = BlockBytes * 4 + 1;
-        detail::TPageWriter out(buffer, write, Longest, enough);
+        detail::TPageWriter out(buffer, write, enough);
         out.Put(head_);
-        char room[Longest];
         unsigned char scratch[BlockBytes];
         const char lineEnd[2] = {lineEnd_[0], lineEnd_.back()};
         const char lastEnd[2] = {lastEnd_[0], lastEnd_.back()};
         const auto fill = static_cast<unsigned char>(setup_.Fill);
         const auto wordBytes = static_cast<unsigned>(setup_.WordBytes);
         const unsigned blockWords = BlockBytes / wordBytes;
+        // A block's lines, and the byte the last end's two-byte store
+        // reaches past.
+        const std::size_t blockReach = blockWords * (Digits() + lineEnd_.size()) + 1;
         // Whole blocks up to the last word, whose end differs; then the rest
         // a word at a time.
         std::uint64_t word = 0;
         for (; word + blockWords < setup_.Depth; word += blockWords) {
-            char* const text = out.Start(room);
+            char* const text = out.Start(blockReach);
             if (image_.Held64(word * wordBytes) == 0) {
                 // Most of a large memory with little data.
                 std::memcpy(text, fillBlock_.data(), fillBlockSize_);
@@ -429,7 +417,7 @@ public:
             unsigned char values[8];
             image_.ValuesOr(word * wordBytes, wordBytes, fill, values);
             const bool last = word + 1 == setup_.Depth;
-            char* const text = out.Start(room);
+            char* const text = out.Start(Digits() + 2);
             if (!out.Take(text, putWords_(text, values, 1, last ? lastEnd : lineEnd,
                                           last ? lastEnd_.size() : lineEnd_.size())))
                 return;
@@ -442,7 +430,7 @@ private:
 
     const TRomImage& image_;
     TWriterSetup setup_;
-    std::string_view head_, lineEnd_, lastEnd_;
+    std::string head_, lineEnd_, lastEnd_;
     TPutBlockWords putWords_;
     std::array<std::uint32_t, 256> byteLines_; // a byte's digits and lineEnd
     std::array<char, BlockBytes * 4 + 1> fillBlock_;

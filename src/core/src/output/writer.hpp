@@ -1,8 +1,7 @@
 #pragma once
 // The output formats a run can write, each one file that defines a
-// TWriterEntry; the list of them is in writers.cpp. A writer checks the name
-// its text gives the design, tells the text's size without making it, and
-// writes it in pieces.
+// TWriterEntry; the list of them is in writers.cpp. A writer writes its text
+// in pieces; its entry names the design's naming rule and a second file.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,36 +35,32 @@ struct TWriterSetup {
 class TRomWriter {
 public:
     virtual ~TRomWriter() = default;
-    // The text's size in bytes.
-    virtual std::size_t Size() const = 0;
     // The text, handed to write in pieces of the buffer's size, the last one
     // shorter; no more pieces once *enough turns true (enough may be null).
     virtual void Write(const TWriteChunk& write, std::span<char> buffer, const bool* enough) const = 0;
 };
 
-struct TWriterEntry {
-    const char* Format; // as the options name it
-    const char* Style;
-    // Whether name can stand as the design's name in this format.
-    bool (*AcceptsName)(std::string_view name);
-    // The writer of image: both must outlive it.
-    std::unique_ptr<TRomWriter> (*Make)(const TRomImage& image, const TWriterSetup& setup);
-    // The design's name when the options give none; null: the output file's
-    // name less its last four characters.
-    std::string (*NameFromPath)(const std::string& outputPath) = nullptr;
-    // A second file the text loads, written first beside the output: the
-    // output's path less its extension plus TwinSuffix, in TwinFormat (a
-    // format without styles). Null for none.
-    const char* TwinFormat = nullptr;
-    const char* TwinSuffix = nullptr;
-    // What the design's name names, in which language, for the message that
-    // refuses it.
-    const char* Unit = "Entity";
-    const char* Language = "VHDL";
+// How a format names its design: the rule a name must meet, the name an
+// output file's path gives, and what the refusal calls it.
+struct TNamingRule {
+    bool (*Accepts)(std::string_view name);
+    std::string (*FromPath)(const std::string& outputPath);
+    const char* Unit;     // "Entity"
+    const char* Language; // "VHDL"
 };
 
-// A memory file names no design: any name will do.
-inline bool AcceptsAnyName(std::string_view) { return true; }
+struct TWriterEntry {
+    const char* Format; // as the options name it
+    const char* Style;  // "" for a format without styles
+    // The writer of image: both must outlive it.
+    std::unique_ptr<TRomWriter> (*Make)(const TRomImage& image, const TWriterSetup& setup);
+    // Null for a memory file: it names no design.
+    const TNamingRule* Naming = nullptr;
+    // A second file the text loads, written first beside the output: the
+    // output's path less its extension plus TwinSuffix. Null for none.
+    const TWriterEntry* Twin = nullptr;
+    const char* TwinSuffix = nullptr;
+};
 
 // Make for a writer class constructed from the image and the setup.
 template <class TWriter>

@@ -35,15 +35,16 @@ std::vector<TFormatName> OutputFormats()
 {
     std::vector<TFormatName> names;
     for (const TWriterEntry* writer : Writers)
-        names.push_back({writer->Format, writer->Style, writer->TwinFormat != nullptr});
+        names.push_back({writer->Format, writer->Style, writer->Twin != nullptr, writer->Naming != nullptr});
     return names;
 }
 
 std::string EntityNameProblem(const std::string& format, const std::string& style, const std::string& name)
 {
     const TWriterEntry* const writer = FindWriter(format, style);
-    if (!writer || writer->AcceptsName(name)) return {};
-    return BadEntityNameText(name, "entity name", writer->Unit, writer->Language);
+    const TNamingRule* const naming = writer ? writer->Naming : nullptr;
+    if (!naming || naming->Accepts(name)) return {};
+    return BadEntityNameText(name, "entity name", naming->Unit, naming->Language);
 }
 
 } // namespace romwright
