@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the tests
 # in a release build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the core's tests once more without its vector
-# code, the Windows programs and tests cross-built and run under Wine, and a
+# UndefinedBehaviorSanitizer, every test once more without the vector code
+# (and that build's command line compared with the vector one's), the Windows programs and tests cross-built and run under Wine, and a
 # bounded run of every fuzz target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -3,17 +3,16 @@
 // words stand where no text of ours fits.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "failures_test.hpp"
 #include "romwright/conversion.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/platform/files.hpp"
+#include "romwright/platform/test_seams.hpp"
 #include "temp_dir.hpp"
 
 namespace romwright::test {
@@ -81,13 +80,12 @@ TEST(Failures, ReplacingLeavesNothingAndOutwaitsAReader)
     EXPECT_EQ(test::ReadFile(out), "previous output");
     EXPECT_EQ(test::FileCount(dir.Path()), 1u);
 
+    // The reader lets go when the replacement is first refused, not after a
+    // guessed time: a loaded machine could outlast any guess.
     std::optional<TInputFile> reader(std::in_place, out);
-    std::thread letGo([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        reader.reset();
-    });
+    OnReplaceRefused([&] { reader.reset(); });
     EXPECT_NO_THROW(write(false));
-    letGo.join();
+    OnReplaceRefused(nullptr);
     EXPECT_EQ(test::ReadFile(out).size(), 8 * block.size());
     EXPECT_EQ(test::FileCount(dir.Path()), 1u);
 }

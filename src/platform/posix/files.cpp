@@ -565,6 +565,9 @@ void PrefaultMemory([[maybe_unused]] void* start, [[maybe_unused]] std::size_t s
 
 void UseNamedTemporaryFilesOnly(bool namedOnly) { NamedOnly = namedOnly; }
 
+// A file held open is replaced at once here: nothing to hook.
+void OnReplaceRefused(std::function<void()>) {}
+
 void WriteStandardOutput(const std::function<void(const TWriteChunk&)>& produce, const std::string& writeText)
 {
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -20,6 +21,7 @@
 #include <windows.h>
 
 #include "romwright/errors.hpp"
+#include "romwright/platform/test_seams.hpp"
 #include "romwright/platform/wide_text.hpp"
 
 namespace romwright {
@@ -53,6 +55,8 @@ bool Passing(DWORD code)
     return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
 }
 
+std::function<void()> ReplaceRefusedHook;
+
 template <typename F>
 bool Retried(F step)
 {
@@ -63,6 +67,7 @@ bool Retried(F step)
             ::SetLastError(err);
             return false;
         }
+        if (ReplaceRefusedHook) ReplaceRefusedHook();
         ::Sleep(wait);
     }
 }
@@ -719,5 +724,7 @@ void CheckReplaceable(const std::string& path, const std::string& createText)
     const DWORD folder = ProbeFolder(FolderOf(target));
     if (folder != ERROR_SUCCESS) RefuseFolder(target, createText, folder);
 }
+
+void OnReplaceRefused(std::function<void()> hook) { ReplaceRefusedHook = std::move(hook); }
 
 } // namespace romwright
