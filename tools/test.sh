@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs the whole test suite: the tests
 # in a release build, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every test once more without the vector code
-# (and that build's command line compared with the vector one's), the Windows programs and tests cross-built and run under Wine, and a
-# bounded run of every fuzz target.
+# (and that build's command line compared with the vector one's), the
+# Windows programs and tests cross-built and run under Wine, and a bounded
+# run of every fuzz target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
