@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "input/address_map.hpp"
 #include "output/writer.hpp"
 #include "romwright/conversion.hpp"
 #include "rom_image.hpp"
@@ -21,7 +22,7 @@ public:
     explicit TTestImage(int capacity)
         : storage_(std::make_unique<unsigned char[]>(TRomImage::StorageBytes(capacity))),
           image_(capacity, std::span<unsigned char>(storage_.get(), TRomImage::StorageBytes(capacity)),
-                 detail::StopOnTwoValues, nullptr)
+                 TAddressMap::StopOnTwoValues, nullptr)
     {
     }
     TRomImage& operator*() { return image_; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "input/record_rules.hpp"
+#include "input/address_map.hpp"
 #include "rom_image.hpp"
 
 namespace romwright {
@@ -12,7 +12,7 @@ void ReadBinary(const TReadInput& read, std::span<char> block, std::string_view,
                 const TReadOptions& options)
 {
     if (block.empty()) throw std::invalid_argument("empty read block");
-    const std::int64_t base = options.Base;
+    const TAddressMap map(options);
     std::int64_t address = options.Load; // of the next byte, in the input
     std::size_t total = 0;
     for (;;) {
@@ -21,8 +21,7 @@ void ReadBinary(const TReadInput& read, std::span<char> block, std::string_view,
         const std::size_t want = std::min(block.size(), std::max(ReadWindow, total / 4));
         const std::size_t n = read(block.data(), want);
         if (n == 0) return;
-        if (address < base) ThrowBelowBase(address, base);
-        image.Put(address - base, reinterpret_cast<const unsigned char*>(block.data()), n);
+        map.Put(image, map.Rom(address), reinterpret_cast<const unsigned char*>(block.data()), n);
         address += static_cast<std::int64_t>(n);
         total += n;
     }
