@@ -69,12 +69,6 @@ ROMWRIGHT_HOT_INLINE std::size_t DecodeHexBytes(const char* p, std::size_t count
 
 } // namespace
 
-unsigned HexPair(const char* p)
-{
-    const unsigned hi = HexDigitValue(p[0]), lo = HexDigitValue(p[1]);
-    return (hi | lo) > 15 ? 0x100 : hi << 4 | lo;
-}
-
 TRecordEngine::TRecordEngine(TRecordFormat& format, TRomImage& image, const TReadOptions& options)
     : format_(format), image_(image), map_(options), strict_(options.Strict)
 {
@@ -90,15 +84,15 @@ void TRecordEngine::SetSpace(const TAddressSpace& space)
 
 ROMWRIGHT_HOT_INLINE void TRecordEngine::StartData(const char* head, const TRecordHead& fields)
 {
-    const std::string_view field(head + fields.AddressFrom, fields.AddressTo - fields.AddressFrom);
+    // Address fields are whole bytes: taken a pair at a time.
     std::int64_t value = 0;
     unsigned bad = 0;
-    for (const char c : field) {
-        const unsigned digit = HexDigitValue(c);
-        bad |= digit;
-        value = value << 4 | (digit & 0xF);
+    for (std::size_t at = fields.AddressFrom; at < fields.AddressTo; at += 2) {
+        const unsigned pair = HexPair(head + at);
+        bad |= pair;
+        value = value << 8 | (pair & 0xFF);
     }
-    if (bad > 15) ThrowNotAnInteger(field);
+    if (bad > 0xFF) ThrowNotAnInteger(std::string_view(head + fields.AddressFrom, fields.AddressTo - fields.AddressFrom));
     currentAddr_ = map_.Rom(space_.Upper + value);
     phase_ = TPhase::Data;
 }
@@ -282,7 +276,42 @@ void TRecordEngine::EndLine()
     }
 }
 
-void TRecordEngine::Line(std::string_view line)
+// The commonest line of all, a data record of sixteen bytes with nothing
+// after its checksum, in registers from its characters to the image; false,
+// with nothing changed, for any other line or one that fails, which the
+// general steps then take (and fail the same way).
+ROMWRIGHT_HOT_INLINE bool TRecordEngine::SixteenBytes(std::string_view line)
+{
+#if defined(ROMWRIGHT_SSE2)
+    if (line.size() < format_.TypeEnd) return false;
+    const TRecordHead head = format_.Head(line.data());
+    if (head.Kind != TRecordHead::TKind::Data || line.size() != head.End + 34 || IsBlank(line.back())) return false;
+    std::int64_t value = 0;
+    unsigned bad = 0;
+    for (std::size_t at = head.AddressFrom; at < head.AddressTo; at += 2) {
+        const unsigned pair = HexPair(line.data() + at);
+        bad |= pair;
+        value = value << 8 | (pair & 0xFF);
+    }
+    const std::int64_t rom = map_.Rom(space_.Upper + value);
+    const char* const p = line.data() + head.End;
+    __m128i ok0, ok1;
+    const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ok0);
+    const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), ok1);
+    if (bad > 0xFF || rom < 0 || rom + 16 > wrapAt_ || _mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF)
+        return false;
+    image_.Put16(rom, _mm_packus_epi16(Pairs(n0), Pairs(n1)));
+    phase_ = TPhase::Data;
+    return true;
+#else
+    (void)line;
+    return false;
+#endif
+}
+
+// Out of line, so that the registers it needs are not saved for the lines
+// that never reach it.
+ROMWRIGHT_NOINLINE void TRecordEngine::GeneralLine(std::string_view line)
 {
     if (strict_) [[unlikely]]
         format_.Check(line);
@@ -290,7 +319,18 @@ void TRecordEngine::Line(std::string_view line)
     // The line's end follows: what is undecided is its checksum and need
     // not be held.
     Feed(line, true);
-    EndLine();
+    if (phase_ == TPhase::Head || phase_ == TPhase::Own) [[unlikely]]
+        EndLine();
+}
+
+void TRecordEngine::Line(std::string_view line)
+{
+    if (strict_ || !SixteenBytes(line)) GeneralLine(line);
+}
+
+void TRecordEngine::Piece(std::string_view piece)
+{
+    Feed(piece, false);
 }
 
 void TRecordEngine::BeginPieces()

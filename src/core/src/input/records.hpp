@@ -24,6 +24,7 @@
 #include "input/address_map.hpp"
 #include "input/line_reader.hpp"
 #include "input/reader.hpp"
+#include "romwright/text.hpp"
 
 namespace romwright {
 
@@ -32,7 +33,11 @@ class TRecordEngine;
 
 // The byte that two hexadecimal digits at p give, more than 255 when either
 // is none.
-unsigned HexPair(const char* p);
+inline unsigned HexPair(const char* p)
+{
+    const unsigned hi = HexDigitValue(p[0]), lo = HexDigitValue(p[1]);
+    return (hi | lo) > 15 ? 0x100 : hi << 4 | lo;
+}
 
 // What a line's head makes of it.
 struct TRecordHead {
@@ -90,7 +95,7 @@ public:
     // TLineSink
     void Line(std::string_view line) override;
     void BeginPieces() override;
-    void Piece(std::string_view piece) override { Feed(piece, false); }
+    void Piece(std::string_view piece) override;
     void EndPieces() override { EndLine(); }
     bool SkipsRest() const override
     {
@@ -108,6 +113,8 @@ private:
         blanks_ = 0;
     }
     void EndLine();
+    bool SixteenBytes(std::string_view line);
+    void GeneralLine(std::string_view line);
     void Feed(std::string_view piece, bool whole);
     bool CollectHead(std::string_view& piece);
     void StartData(const char* head, const TRecordHead& fields);
