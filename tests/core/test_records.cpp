@@ -87,6 +87,12 @@ const std::string NotAnInteger = "'' is not a valid integer value";
 
 const TTail Tails[] = {
     {"pairs then the checksum", "0102037A", "16: 01 02 03"},
+    {"sixteen bytes, the commonest record", "000102030405060708090A0B0C0D0E0F78",
+     "16: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"},
+    {"sixteen bytes, one pair not hexadecimal", "0001020304050607080G0A0B0C0D0E0F78",
+     "16: 00 01 02 03 04 05 06 07 08 ! ''$0G" + NotAnInteger},
+    {"sixteen bytes with a blank at the end", "000102030405060708090A0B0C0D0E0F7 ",
+     "16: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E"},
     {"lower case digits", "3a7bE1", "16: 3A 7B"},
     {"the checksum alone", "BA", ""},
     {"nothing after the head", "", ""},

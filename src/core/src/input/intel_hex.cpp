@@ -14,6 +14,7 @@ namespace {
 // address ends at position 13.
 constexpr std::size_t RecordHead = 9;
 constexpr std::size_t ExtendedAddressEnd = 13;
+constexpr TRecordHead DataHead{TRecordHead::TKind::Data, RecordHead, 3, 7};
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -47,12 +48,15 @@ std::int64_t ExtendedAddressOf(std::string_view line)
 
 } // namespace
 
-TIntelHexFormat::TIntelHexFormat(bool extended) : TRecordFormat(RecordHead, ExtendedAddressEnd), extended_(extended) {}
+TIntelHexFormat::TIntelHexFormat(bool extended)
+    : TRecordFormat(RecordHead, ExtendedAddressEnd, {7, {'0', '0'}, DataHead}), extended_(extended)
+{
+}
 
 TRecordHead TIntelHexFormat::Head(const char* head) const
 {
     // Being no blanks, positions 8 and 9 are never trailing.
-    if (head[7] == '0' && head[8] == '0') return {TRecordHead::TKind::Data, RecordHead, 3, 7};
+    if (head[7] == '0' && head[8] == '0') return DataHead;
     if (extended_ && head[7] == '0' && (head[8] == '2' || head[8] == '4')) return {TRecordHead::TKind::Own};
     return {};
 }

@@ -283,9 +283,11 @@ void TRecordEngine::EndLine()
 ROMWRIGHT_HOT_INLINE bool TRecordEngine::SixteenBytes(std::string_view line)
 {
 #if defined(ROMWRIGHT_SSE2)
-    if (line.size() < format_.TypeEnd) return false;
-    const TRecordHead head = format_.Head(line.data());
-    if (head.Kind != TRecordHead::TKind::Data || line.size() != head.End + 34 || IsBlank(line.back())) return false;
+    const TCommonHead& common = format_.Common;
+    const TRecordHead& head = common.Head;
+    if (line.size() != head.End + 34 || line[common.MarkAt] != common.Mark[0] ||
+        line[common.MarkAt + 1] != common.Mark[1] || IsBlank(line.back()))
+        return false;
     std::int64_t value = 0;
     unsigned bad = 0;
     for (std::size_t at = head.AddressFrom; at < head.AddressTo; at += 2) {

@@ -60,13 +60,25 @@ struct TAddressSpace {
     std::int64_t WrapBy = std::int64_t{1} << 32;
 };
 
+// The commonest data record's head: two characters at MarkAt make it, its
+// fields stand where Head says. The engine reads such a line without asking.
+struct TCommonHead {
+    std::size_t MarkAt = 0;
+    char Mark[2] = {};
+    TRecordHead Head;
+};
+
 class TRecordFormat {
 public:
     // The characters that decide what a line is, and at most how many an own
     // record needs (no more than 16 either).
-    TRecordFormat(std::size_t typeEnd, std::size_t ownEnd) : TypeEnd(typeEnd), OwnEnd(ownEnd) {}
+    TRecordFormat(std::size_t typeEnd, std::size_t ownEnd, const TCommonHead& common)
+        : TypeEnd(typeEnd), OwnEnd(ownEnd), Common(common)
+    {
+    }
     const std::size_t TypeEnd;
     const std::size_t OwnEnd;
+    const TCommonHead Common;
 
     // What a line whose first TypeEnd characters are at head is.
     virtual TRecordHead Head(const char* head) const = 0;

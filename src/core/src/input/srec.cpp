@@ -31,7 +31,8 @@ inline bool IsCountType(char type) { return type == '5' || type == '6'; }
 
 } // namespace
 
-TSrecFormat::TSrecFormat() : TRecordFormat(2, 2) {}
+// S1, with a 16-bit address, is the commonest.
+TSrecFormat::TSrecFormat() : TRecordFormat(2, 2, {0, {'S', '1'}, {TRecordHead::TKind::Data, 8, CountEnd, 8}}) {}
 
 TRecordHead TSrecFormat::Head(const char* head) const
 {
