@@ -19,12 +19,14 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // The nibbles of 16 characters, and in ok the lanes that are hexadecimal digits.
 ROMWRIGHT_HOT_INLINE __m128i Nibbles(__m128i c, __m128i& ok)
 {
+    // A digit is c - '0' at most 9, compared unsigned (min equals it).
     const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
-    // Setting bit 5 makes 'A'-'F' lower case; 'a' then counts from 0.
+    // Setting bit 5 (0x20) makes 'A'-'F' lower case; a letter is then c - 'a' at most 5.
     const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
     const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
     ok = _mm_or_si128(isDigit, isLetter);
+    // A letter's nibble is 10 more than its distance from 'a'.
     return _mm_or_si128(_mm_and_si128(isDigit, digit),
                         _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
 }
@@ -32,8 +34,9 @@ ROMWRIGHT_HOT_INLINE __m128i Nibbles(__m128i c, __m128i& ok)
 // Eight pairs as eight 16-bit lanes holding the bytes.
 ROMWRIGHT_HOT_INLINE __m128i Pairs(__m128i nibble)
 {
-    // A pair's high nibble is in the lane's low byte (0x00FF keeps it), its
-    // low nibble in the high byte (the shift by 8 brings it down).
+    // A pair's high nibble is in the lane's low byte (0x00FF keeps it, the
+    // shift by 4 raises it), its low nibble in the high byte (the shift by 8
+    // brings it down); packus then takes each lane's low byte.
     return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(nibble, 8));
 }
 #endif
