@@ -18,7 +18,9 @@ public:
     }
 
     // The ROM address of an input address; below the base it is negative,
-    // which Put refuses.
+    // which Put refuses. Input addresses are taken as they come, past 32
+    // bits too (an S3 record's data at the top goes on past 4 GiB): one
+    // 32-bit input space for every format would be its rule, here.
     std::int64_t Rom(std::int64_t input) const { return input - base_; }
 
     // Puts count bytes from ROM address rom on; below the base throws
