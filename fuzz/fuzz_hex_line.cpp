@@ -1,40 +1,41 @@
-// One line, decoded twice, whole and in pieces, must give the same branches,
-// the same addresses and the same error. The second time through takes the
-// paths for values that are known already.
+// One line read by the record engine as Intel HEX twice, whole and in
+// pieces, must give the same values, the same addresses and the same error.
+// The second time through takes the paths for values that are known
+// already; extended address records take the engine's own-record path.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "romwright/errors.hpp"
 #include "input/intel_hex.hpp"
 #include "pieces.hpp"
 #include "rom_test.hpp"
+#include "romwright/errors.hpp"
 
 using namespace romwright;
 
 namespace {
 
 struct TOutcome {
-    int Result = 0;
     std::string Text;
-    std::int64_t MaxAddr = 0;
-    std::string Error;
+    bool Data = false;
 };
 
 template <typename F>
-TOutcome Decode(int memory, F decode)
+TOutcome Decode(int memory, const TReadOptions& options, F decode)
 {
     test::TTestImage image(memory);
-    THexDecoder decoder(image);
+    TIntelHexFormat format(options.Extended);
+    TRecordEngine engine(format, image, options);
     TOutcome o;
+    std::string error;
     try {
-        o.Result = decode(decoder);
+        decode(engine);
+        o.Data = engine.WasData();
     } catch (const ERomwrightError& e) {
-        o.Error = e.what();
+        error = e.what();
     }
-    o.Text = test::WriterText("vhdl", "case", image, {"rom", 15, 0});
-    o.MaxAddr = image->MaxAddr();
+    o.Text = test::Outcome(image, error);
     return o;
 }
 
@@ -42,26 +43,25 @@ TOutcome Decode(int memory, F decode)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     const int memory = 128 << (data[0] % 9);
+    TReadOptions options;
+    options.Extended = data[0] & 0x80;
+    options.Base = data[0] & 0x40 ? std::uint32_t{data[2]} << 4 : 0;
     const std::size_t step = 1 + data[1] % 16;
-    const std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
+    const std::string_view line(reinterpret_cast<const char*>(data + 3), size - 3);
 
-    const TOutcome whole = Decode(memory, [&](THexDecoder& d) {
-        d.Line(line);
-        d.Line(line);
-        return d.EndLine();
+    const TOutcome whole = Decode(memory, options, [&](TRecordEngine& e) {
+        e.Line(line);
+        e.Line(line);
     });
-    const TOutcome pieces = Decode(memory, [&](THexDecoder& d) {
+    const TOutcome pieces = Decode(memory, options, [&](TRecordEngine& e) {
         for (int pass = 0; pass < 2; ++pass) {
-            d.BeginPieces();
-            test::ForEachPiece(line, step, data[1], [&](std::string_view piece) { d.Piece(piece); });
-            d.EndPieces();
-            if (pass == 1) return d.EndLine();
+            e.BeginPieces();
+            test::ForEachPiece(line, step, data[1], [&](std::string_view piece) { e.Piece(piece); });
+            e.EndPieces();
         }
-        return 0;
     });
-    if (whole.Error != pieces.Error || whole.Text != pieces.Text) std::abort();
-    if (whole.Error.empty() && (whole.Result != pieces.Result || whole.MaxAddr != pieces.MaxAddr)) std::abort();
+    if (whole.Text != pieces.Text || whole.Data != pieces.Data) std::abort();
     return 0;
 }

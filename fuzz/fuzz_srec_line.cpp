@@ -1,6 +1,7 @@
-// One line read by the S-record decoder twice, whole and in pieces, must give
-// the same values, the same addresses and the same error. A line the strict
-// reading takes must put exactly the data its byte count gives.
+// One line read by the record engine as an S-record twice, whole and in
+// pieces, must give the same values, the same addresses and the same error.
+// A line the strict reading takes must put exactly the data its byte count
+// gives.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,29 +17,33 @@ using namespace romwright;
 namespace {
 
 struct TOutcome {
-    std::string Values;
+    std::string Text;
     std::int64_t MaxAddr = 0;
+    std::size_t Values = 0;
     bool Data = false;
-    std::string Error;
+    bool Failed = false;
 };
 
 template <typename F>
 TOutcome Decode(int memory, std::uint32_t base, F decode)
 {
     test::TTestImage image(memory);
-    TSrecDecoder decoder(image, base);
+    TSrecFormat format;
+    TReadOptions options;
+    options.Base = base;
+    TRecordEngine engine(format, image, options);
     TOutcome o;
+    std::string error;
     try {
-        decode(decoder);
-        o.Data = decoder.WasData();
+        decode(engine);
+        o.Data = engine.WasData();
     } catch (const ERomwrightError& e) {
-        o.Error = e.what();
+        error = e.what();
+        o.Failed = true;
     }
-    for (const TRomImage::TRun& run : image->Runs()) {
-        o.Values += std::to_string(run.First) + ":";
-        for (const unsigned char byte : image->Values(run)) o.Values += static_cast<char>(byte);
-    }
+    o.Text = test::Outcome(image, error);
     o.MaxAddr = image->MaxAddr();
+    for (const TRomImage::TRun& run : image->Runs()) o.Values += run.Count;
     return o;
 }
 
@@ -52,19 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = 1 + data[1] % 16;
     const std::string_view line(reinterpret_cast<const char*>(data + 3), size - 3);
 
-    const TOutcome whole = Decode(memory, base, [&](TSrecDecoder& d) {
-        d.Line(line);
-        d.Line(line);
+    const TOutcome whole = Decode(memory, base, [&](TRecordEngine& e) {
+        e.Line(line);
+        e.Line(line);
     });
-    const TOutcome pieces = Decode(memory, base, [&](TSrecDecoder& d) {
+    const TOutcome pieces = Decode(memory, base, [&](TRecordEngine& e) {
         for (int pass = 0; pass < 2; ++pass) {
-            d.BeginPieces();
-            test::ForEachPiece(line, step, data[1], [&](std::string_view piece) { d.Piece(piece); });
-            d.EndPieces();
+            e.BeginPieces();
+            test::ForEachPiece(line, step, data[1], [&](std::string_view piece) { e.Piece(piece); });
+            e.EndPieces();
         }
     });
-    if (whole.Error != pieces.Error || whole.Values != pieces.Values) std::abort();
-    if (whole.Error.empty() && (whole.Data != pieces.Data || whole.MaxAddr != pieces.MaxAddr)) std::abort();
+    if (whole.Text != pieces.Text || whole.Data != pieces.Data) std::abort();
 
     if (SrecProblem(line).empty() && line[1] >= '1' && line[1] <= '3' && base == 0) {
         // Count, address and checksum bytes aside, every byte is data.
@@ -72,9 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (line[end - 1] == ' ' || line[end - 1] == '\t') --end;
         const std::size_t addressBytes = static_cast<std::size_t>(line[1] - '0') + 1;
         const std::size_t bytes = (end - 4) / 2 - addressBytes - 1;
-        const TOutcome once = Decode(1 << 17, 0, [&](TSrecDecoder& d) { d.Line(line); });
-        const std::size_t shown = once.Values.empty() ? 0 : once.Values.size() - once.Values.find(':') - 1;
-        if (!once.Error.empty() || !once.Data || (once.MaxAddr < (1 << 17) && shown != bytes)) std::abort();
+        const TOutcome once = Decode(1 << 17, 0, [&](TRecordEngine& e) { e.Line(line); });
+        if (once.Failed || !once.Data || (once.MaxAddr < (1 << 17) && once.Values != bytes)) std::abort();
     }
     return 0;
 }

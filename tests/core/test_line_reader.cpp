@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,13 @@ public:
         open_ = false;
     }
     bool SkipsRest() const override { return false; }
+    void EndInput() override
+    {
+        if (FailAtEnd) throw EInputError("at the end");
+    }
 
     std::vector<std::string> Lines;
+    bool FailAtEnd = false;
     std::size_t Block = 0;
     int Pieces = 0;
 
@@ -215,4 +221,51 @@ TEST(LineReaderBlocks, ReadsStayInTheWindowUntilALineNeedsMore)
     EXPECT_GT(farthest(records + longLine + "\n" + records, whole), longLine.size());
     EXPECT_EQ(whole.Pieces, 0);
     EXPECT_EQ(whole.Lines[records.size() / 45], longLine);
+}
+
+// Where a problem stands, as the line reader places it and LineOfOffset
+// counts it: a sink's in the line it was handed, the input's end in its last
+// line, wherever blocks and reads end.
+TEST(LineReaderPlaces, ProblemsStandInTheirLine)
+{
+    struct TRow {
+        const char* Name;
+        std::string Input;
+        std::uint64_t Line; // 0: before the first line
+    };
+    const TRow rows[] = {
+        {"a line after CR LF and an empty line", "a\r\nb\n\nxB\nc\n", 4},
+        {"a line after blank lines", "a\n  \n\t\n\nB\n", 5},
+        {"a line in pieces", "a\n" + std::string(300, 'x') + "B\n", 2},
+        {"the end after a last LF", "a\nb\n", 2},
+        {"the end with no last LF", "a\nb", 2},
+        {"the end at a Ctrl-Z", "a\nb\x1a\nc\n", 2},
+        {"the end at a Ctrl-Z on a line of its own", "a\n\x1a", 2},
+        {"the end after blank lines", "a\n\n\n", 3},
+        {"the end of a long last line", "a\n" + std::string(300, 'y'), 2},
+        {"the end of an empty input", "", 0},
+    };
+    for (const TRow& row : rows) {
+        for (std::size_t blockSize : {1u, 2u, 3u, 16u, 4096u}) {
+            for (std::size_t readSize : {1u, 5u, 1u << 20}) {
+                TInputSource source("in.hex", row.Input.size(), [&](std::uint64_t at, char* buffer, std::size_t size) {
+                    const std::size_t n = std::min({size, readSize, row.Input.size() - static_cast<std::size_t>(at)});
+                    std::copy_n(row.Input.data() + at, n, buffer);
+                    return n;
+                });
+                std::vector<char> block(blockSize);
+                TRecorder recorder;
+                recorder.Block = blockSize;
+                recorder.FailAtEnd = true;
+                std::uint64_t line = 99;
+                try {
+                    ReadLines(source, block, recorder);
+                } catch (const EInputError& e) {
+                    line = e.Where == EInputError::TWhere::Offset ? LineOfOffset(source, e.At, block) : 0;
+                    EXPECT_EQ(e.Where == EInputError::TWhere::BeforeLines, row.Line == 0) << row.Name;
+                }
+                EXPECT_EQ(line, row.Line) << row.Name << ", block " << blockSize << ", reads of " << readSize;
+            }
+        }
+    }
 }

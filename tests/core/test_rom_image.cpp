@@ -109,7 +109,7 @@ TEST(RomImage, LivesInTheStorageItIsGiven)
         const std::size_t size = TRomImage::StorageBytes(capacity);
         std::vector<unsigned char> storage(size + 64, 0xA5);
         {
-            TRomImage image(capacity, std::span<unsigned char>(storage.data(), size), detail::StopOnTwoValues, nullptr);
+            TRomImage image(capacity, std::span<unsigned char>(storage.data(), size), TAddressMap::StopOnTwoValues, nullptr);
             std::vector<int> expected(static_cast<std::size_t>(capacity), -1);
             const auto put = [&](int first, int count) {
                 std::vector<unsigned char> bytes(static_cast<std::size_t>(count));

@@ -1,9 +1,11 @@
 // The S-record reader: every case read whole and, leniently, with read blocks
 // so small that its lines come in pieces, which must not change the outcome;
-// strictly with the line's number in every message.
+// strictly with the line's number in every message. What follows a record's
+// head is read as in Intel HEX: test_records.cpp has those cases for both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,22 +24,6 @@ namespace {
 
 constexpr int Capacity = 1 << 17;
 
-// What an image holds: its runs as "<first>: <bytes>", joined by " | ",
-// "max <a>" when its highest address is beyond what it keeps, and "! <error>".
-std::string Outcome(const TRomImage& image, const std::string& error)
-{
-    std::string text;
-    const auto add = [&](const std::string& part) { text += (text.empty() ? "" : " | ") + part; };
-    for (const TRomImage::TRun& run : image.Runs()) {
-        std::string part = std::to_string(run.First) + ":";
-        for (const unsigned char byte : image.Values(run)) part += " " + Hex2(byte);
-        add(part);
-    }
-    if (image.MaxAddr() >= image.Capacity()) add("max " + std::to_string(image.MaxAddr()));
-    if (!error.empty()) text += (text.empty() ? "! " : " ! ") + error;
-    return text;
-}
-
 // input read through a block of blockSize bytes, as a run reads it.
 std::string Read(const std::string& input, bool strict, std::size_t blockSize, std::uint32_t base = 0)
 {
@@ -50,10 +36,15 @@ std::string Read(const std::string& input, bool strict, std::size_t blockSize, s
     std::string error;
     try {
         ReadSrec(source, block, image, options);
-    } catch (const ERomwrightError& e) {
+    } catch (const EInputError& e) {
+        // As a run shows it, the line counted from the error's place.
         error = e.what();
+        if (e.Numbered) {
+            const std::uint64_t line = e.Where == EInputError::TWhere::Offset ? LineOfOffset(source, e.At, block) : 0;
+            error = LineProblemText(line, error);
+        }
     }
-    return Outcome(image, error);
+    return test::Outcome(image, error);
 }
 
 constexpr std::size_t WholeLines = 1 << 16;
@@ -173,92 +164,4 @@ TEST(Srec, StrictRefusesLinesLongerThanTheBlock)
     EXPECT_EQ(Read(record + "\n" + record + "\n", true, record.size() + 1), "16: 01 02 03");
     EXPECT_EQ(Read(record + "\n" + record + " \n", true, record.size() + 1),
               "16: 01 02 03 ! line 2: too long for a record");
-}
-
-TEST(Srec, VeryLongLinesInPiecesReadAsWholeLines)
-{
-    // Far longer than any record: a million data bytes; records followed by
-    // long runs of blanks and tabs, trailing or not. Each reads as the whole
-    // line does, with blocks cut at every alignment.
-    std::string big = "S1FF0000";
-    for (int i = 0; i < 1'000'000; ++i) big += "AB";
-    big += "FF";
-    const std::string lines[] = {
-        big,
-        "S104001041AA" + std::string(300'000, ' '),
-        "S104001041AA" + std::string(300'000, '\t') + " ",
-        "S1040010" + std::string(100'000, ' ') + "41AA",
-        "S10400104" + std::string(2, ' ') + "1AA",
-        "S104001041" + std::string(3, '\t') + "AA",
-        "S1040010414" + std::string(4, ' ') + "A",
-        "S1040010414" + std::string(5, '\t') + "A",
-        "S1040010\t \t \t \t \t \t \t \t \t \t x",
-        "S10400" + std::string(100, ' ') + "41",
-    };
-    const std::string expected[] = {
-        "",
-        "16: 41",
-        "16: 41",
-        "! ''$  '' is not a valid integer value",
-        "! ''$4 '' is not a valid integer value",
-        "16: 41 ! ''$\t\t'' is not a valid integer value",
-        "16: 41 ! ''$4 '' is not a valid integer value",
-        "16: 41 ! ''$4\t'' is not a valid integer value",
-        "! ''$\t '' is not a valid integer value",
-        "! ''$00  '' is not a valid integer value",
-    };
-    for (std::size_t i = 0; i < std::size(lines); ++i) {
-        const std::string whole = Read(lines[i], false, 4 << 20);
-        if (i > 0) {
-            EXPECT_EQ(whole, expected[i]) << i;
-        }
-        for (const std::size_t block : {1000u, 4097u, 65536u})
-            EXPECT_EQ(Read(lines[i], false, block), whole) << i << " block " << block;
-    }
-    // A million bytes from 0, the last pair being the checksum.
-    EXPECT_EQ(Read(big, false, 4 << 20).substr(0, 9), "0: AB AB ");
-    test::TTestImage image(1 << 20);
-    TSrecDecoder decoder(image, 0);
-    decoder.Line(big);
-    EXPECT_TRUE(decoder.WasData());
-    EXPECT_EQ(image->MaxAddr(), 999'999);
-}
-
-TEST(Srec, DecoderInIrregularPiecesReadsAsWholeLines)
-{
-    // Pieces of every length from one character up, the cuts moving along
-    // the line, so that held characters and blanks meet every pair.
-    const std::string lines[] = {
-        "S106001041 24323", "S104001041 AAFF", "S1040010  41AA", "S104001041  \t", "S1060010010203E3",
-        "S10400104" + std::string(6, ' ') + "1", "S30780000000112245", "S2", "S10300  ", "S9030000FC",
-    };
-    for (const std::string& line : lines) {
-        test::TTestImage wholeImage(Capacity);
-        std::string wholeError;
-        TSrecDecoder whole(wholeImage, 0);
-        try {
-            whole.Line(line);
-        } catch (const ERomwrightError& e) {
-            wholeError = e.what();
-        }
-        for (std::size_t step = 1; step <= 5; ++step)
-            for (std::size_t first = 1; first <= line.size(); ++first) {
-                test::TTestImage image(Capacity);
-                std::string error;
-                TSrecDecoder decoder(image, 0);
-                try {
-                    decoder.BeginPieces();
-                    for (std::size_t at = 0, n = first; at < line.size(); at += n, n = step)
-                        decoder.Piece(std::string_view(line).substr(at, n));
-                    decoder.EndPieces();
-                } catch (const ERomwrightError& e) {
-                    error = e.what();
-                }
-                EXPECT_EQ(Outcome(image, error), Outcome(wholeImage, wholeError))
-                    << line << " first " << first << " step " << step;
-                if (error.empty()) {
-                    EXPECT_EQ(decoder.WasData(), whole.WasData()) << line;
-                }
-            }
-    }
 }

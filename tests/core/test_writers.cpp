@@ -184,7 +184,7 @@ TEST(VhdlLayout, SyncDepthBeyondTheImageIsFill)
     // Storage a run reuses may hold anything, before and after the image.
     std::vector<unsigned char> storage(TRomImage::StorageBytes(128) + 256, 0xFF);
     TRomImage image(128, std::span<unsigned char>(storage.data(), TRomImage::StorageBytes(128)),
-                    detail::StopOnTwoValues, nullptr);
+                    TAddressMap::StopOnTwoValues, nullptr);
     const unsigned char bytes[] = {0x12, 0x34};
     image.Put(126, bytes, 2);
     const std::string sync = WriterText("vhdl", "sync", image, {"rom", 8, 0x5A});

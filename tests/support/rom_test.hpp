@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/address_map.hpp"
+#include "input/record_rules.hpp"
 #include "output/writer.hpp"
 #include "romwright/conversion.hpp"
 #include "rom_image.hpp"
@@ -23,7 +25,7 @@ public:
     explicit TTestImage(int capacity)
         : storage_(std::make_unique<unsigned char[]>(TRomImage::StorageBytes(capacity))),
           image_(capacity, std::span<unsigned char>(storage_.get(), TRomImage::StorageBytes(capacity)),
-                 detail::StopOnTwoValues, nullptr)
+                 TAddressMap::StopOnTwoValues, nullptr)
     {
     }
     TRomImage& operator*() { return image_; }
@@ -50,6 +52,22 @@ inline int ValueAt(const TRomImage& image, std::int64_t addr)
     if (addr < 0) return -1;
     const unsigned value = image.ValueOr(static_cast<std::uint64_t>(addr), 256);
     return value == 256 ? -1 : static_cast<int>(value);
+}
+
+// What image holds: its runs as "<first>: <bytes>", joined by " | ", "max
+// <a>" when its highest address is beyond what it keeps, and "! <error>".
+inline std::string Outcome(const TRomImage& image, const std::string& error)
+{
+    std::string text;
+    const auto add = [&](const std::string& part) { text += (text.empty() ? "" : " | ") + part; };
+    for (const TRomImage::TRun& run : image.Runs()) {
+        std::string part = std::to_string(run.First) + ":";
+        for (const unsigned char byte : image.Values(run)) part += " " + Hex2(byte);
+        add(part);
+    }
+    if (image.MaxAddr() >= image.Capacity()) add("max " + std::to_string(image.MaxAddr()));
+    if (!error.empty()) text += (text.empty() ? "! " : " ! ") + error;
+    return text;
 }
 
 // The whole text of format and style for image.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/address_map.hpp"
 #include "input/line_reader.hpp"
 #include "input/record_rules.hpp"
 #include "input/reader.hpp"
@@ -102,30 +103,22 @@ TWriterSetup Shape(std::string_view entityName, std::uint32_t sizeBytes, const T
     return setup;
 }
 
-// The line of the input that holds the byte at offset at: 1 + the LFs
-// before it, counted anew from the input's start through block. The
-// reading counts nothing, so that its fast path is as fast as ever; this
-// runs once, for a run that failed. 0 when the input cannot be read again.
+// The line of the input that holds the byte at offset at, counted anew from
+// the input's start through block. The reading counts nothing, so that its
+// fast path is as fast as ever; this runs once, for a run that failed. 0
+// when the input cannot be read again.
 std::uint64_t LineAt(const TInputSource& input, std::uint64_t at, std::span<char> block)
 {
     try {
-        std::uint64_t line = 1;
-        for (std::uint64_t offset = 0; offset < at;) {
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at - offset));
-            const std::size_t n = input.ReadAt(offset, block.data(), want);
-            if (n == 0) return 0;
-            line += static_cast<std::uint64_t>(std::count(block.data(), block.data() + n, '\n'));
-            offset += n;
-        }
-        return line;
+        return LineOfOffset(input, at, block);
     } catch (const ERomwrightError&) {
         return 0;
     }
 }
 
 // The result for a problem in the input: what it holds (located: its line
-// counted now, through input when that can be read again), or its opening
-// or reading (not located). A strict reading's text names the line counted.
+// counted now, through input), or its opening or reading (not located). A
+// strict reading's text names the line.
 TRunResult InputProblem(const ERomwrightError& error, const EInputError* located, const TInputSource* input,
                         std::span<char> block)
 {
@@ -133,13 +126,8 @@ TRunResult InputProblem(const ERomwrightError& error, const EInputError* located
     result.InInput = true;
     result.Problem = result.Text;
     if (!located) return result;
-    result.Line = located->Line;
-    if (located->At && input)
-        if (const std::uint64_t line = LineAt(*input, *located->At, block)) result.Line = line;
-    if (!located->Problem.empty()) {
-        result.Problem = located->Problem;
-        result.Text = LineProblemText(result.Line, result.Problem);
-    }
+    if (located->Where == EInputError::TWhere::Offset && input) result.Line = LineAt(*input, located->At, block);
+    if (located->Numbered) result.Text = LineProblemText(result.Line, result.Problem);
     return result;
 }
 
@@ -156,20 +144,6 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
                          const TConversionOptions& options)
 {
     return detail::RunConversion(inputPath, outputPath, options, detail::TRunTuning{});
-}
-
-// One address given two different values stops the run: a case statement
-// takes every choice once, and a ROM has one value an address.
-void detail::StopOnTwoValues(const void* context, std::int64_t addr, unsigned had, unsigned given)
-{
-    // With a base or extended records the input address is another number,
-    // and the one the user can look up.
-    const auto* const options = static_cast<const TConversionOptions*>(context);
-    std::string where = std::to_string(addr);
-    if (options && (options->Base != 0 || options->Extended))
-        where += " (input address 0x" + HexText((static_cast<std::uint64_t>(addr) + options->Base) & 0xFFFFFFFF) + ")";
-    throw ERomwrightError("Address " + where + " has two values: " + std::to_string(had) + " and " +
-                          std::to_string(given));
 }
 
 namespace {
@@ -243,7 +217,11 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                 : static_cast<std::uint32_t>(MemorySizeFromIndex(options.MemorySizeIndex).MemorySizeBytes);
         const std::uint32_t capacity = options.AutoSize ? LargestMemoryBytes : chosen;
         const TRunBuffer buffer(tuning.ReadBlock, static_cast<int>(capacity), input.Size());
-        TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), detail::StopOnTwoValues, &options);
+        const TReadOptions readOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings};
+        // One address given two different values stops the run: a case
+        // statement takes every choice once, and a ROM has one value an address.
+        const TAddressMap addresses(readOptions);
+        TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), TAddressMap::StopOnTwoValues, &addresses);
         // A read that fails is a problem of the input, but in no line.
         bool readFailed = false;
         TInputSource source(inputPath, input.Size(),
@@ -262,8 +240,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                 if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
                     chosen = found;
             }
-            chosen->Read(source, buffer.ReadBlock(), image,
-                         TReadOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings});
+            chosen->Read(source, buffer.ReadBlock(), image, readOptions);
         } catch (const EInputError& e) {
             return InputProblem(e, readFailed ? nullptr : &e, &source, buffer.ReadBlock());
         } catch (const ERomwrightError& e) {

@@ -19,10 +19,4 @@ struct TRunTuning {
 TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                          const TConversionOptions& options, const TRunTuning& tuning);
 
-// The run's rule for an address given two values: it stops the run with
-// "Address <a> has two values: <v1> and <v2>"; options, the run's
-// TConversionOptions or null, add the input address where it differs:
-// "Address <a> (input address 0x<i>) has ...".
-[[noreturn]] void StopOnTwoValues(const void* options, std::int64_t addr, unsigned had, unsigned given);
-
 } // namespace romwright::detail

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "input/address_map.hpp"
 #include "input/elf.hpp"
-#include "input/record_rules.hpp"
 #include "rom_image.hpp"
 
 namespace romwright {
@@ -11,7 +11,7 @@ namespace romwright {
 void ReadBinary(TInputSource& source, std::span<char> block, TRomImage& image, const TReadOptions& options)
 {
     if (block.empty()) throw std::invalid_argument("empty read block");
-    const std::int64_t base = options.Base;
+    const TAddressMap map(options);
     std::int64_t address = options.Load; // of the next byte, in the input
     // An ELF taken byte by byte is seldom what was meant.
     char head[4];
@@ -20,8 +20,7 @@ void ReadBinary(TInputSource& source, std::span<char> block, TRomImage& image, c
     for (;;) {
         const std::size_t n = source.ReadNext(block, 0);
         if (n == 0) return;
-        if (address < base) ThrowBelowBase(address, base);
-        image.Put(address - base, reinterpret_cast<const unsigned char*>(block.data()), n);
+        map.Put(image, map.Rom(address), reinterpret_cast<const unsigned char*>(block.data()), n);
         address += static_cast<std::int64_t>(n);
     }
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "input/address_map.hpp"
 #include "input/record_rules.hpp"
 #include "rom_image.hpp"
 #include "romwright/errors.hpp"
@@ -47,9 +48,10 @@ std::optional<std::uint32_t> InputAddress(std::uint64_t address)
 // The ROM address of an input address: the base is ROM address 0.
 std::int64_t RomAddress(std::uint32_t address, const TReadOptions& options)
 {
-    const std::int64_t base = options.Base;
-    if (address < base) ThrowBelowBase(address, base);
-    return address - base;
+    const TAddressMap map(options);
+    const std::int64_t rom = map.Rom(address);
+    if (rom < 0) map.ThrowBelowBase(rom);
+    return rom;
 }
 
 struct TSegment {

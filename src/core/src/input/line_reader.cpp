@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -132,8 +133,15 @@ public:
 
     // The input offset of a byte of the line being read (its piece's start
     // for a line in pieces, or the LF that will end it): the place of a
-    // problem met in it.
-    std::uint64_t Place() const { return static_cast<std::uint64_t>(total_ - have_ + begin_); }
+    // problem met in it. After the last line, a byte of that line, or none
+    // for an input of no line.
+    std::optional<std::uint64_t> Place() const
+    {
+        const auto at = static_cast<std::uint64_t>(total_ - have_ + begin_);
+        if (!ended_) return at;
+        if (total_ == 0) return std::nullopt;
+        return std::min<std::uint64_t>(at, total_ - 1);
+    }
 
     void Run()
     {
@@ -146,13 +154,13 @@ public:
             char* const q = FindLineEnd(end);
             if (q != end) {
                 EndOfLine(q);
-                if (*q == CtrlZ) return;
+                if (*q == CtrlZ) return EndInput();
                 begin_ = scan_ = static_cast<std::size_t>(q + 1 - buf_);
                 continue;
             }
             if (eof_) {
                 if (pieces_ || begin_ < have_) EndOfLine(end);
-                return;
+                return EndInput();
             }
             if (begin_ == 0 && have_ == cap_) {
                 HandPiece(end);
@@ -173,6 +181,12 @@ public:
     }
 
 private:
+    void EndInput()
+    {
+        ended_ = true;
+        sink_.EndInput();
+    }
+
     [[noreturn]] void ThrowNul() const
     {
         throw ERomwrightError("The file \"" + std::string(source_.Name()) + "\" is not 8-bit text: it holds NUL bytes");
@@ -309,6 +323,7 @@ private:
     std::size_t lastLength_ = 0; // the last whole line's length, and whether CR LF ended it
     std::size_t lastCR_ = 0;
     bool eof_ = false;
+    bool ended_ = false;    // past the last line
     bool pieces_ = false;   // the current line is being handed out in pieces
     bool skipping_ = false; // its rest changes nothing, so it is only scanned
     std::exception_ptr error_;
@@ -320,14 +335,35 @@ void ReadLines(TInputSource& source, std::span<char> block, TLineSink& sink)
 {
     if (block.empty()) throw std::invalid_argument("empty read block");
     TReader reader(source, block, sink);
+    const auto place = [&reader](EInputError& e) {
+        if (e.Where != EInputError::TWhere::ThisLine) return;
+        const std::optional<std::uint64_t> at = reader.Place();
+        e.Where = at ? EInputError::TWhere::Offset : EInputError::TWhere::BeforeLines;
+        e.At = at.value_or(0);
+    };
     try {
         reader.Run();
     } catch (EInputError& e) {
-        if (!e.At) e.At = reader.Place();
+        place(e);
         throw;
     } catch (const ERomwrightError& e) {
-        throw EInputError(e.what(), reader.Place());
+        EInputError located(e.what());
+        place(located);
+        throw located;
     }
+}
+
+std::uint64_t LineOfOffset(const TInputSource& source, std::uint64_t at, std::span<char> block)
+{
+    std::uint64_t line = 1;
+    for (std::uint64_t offset = 0; offset < at;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at - offset));
+        const std::size_t n = source.ReadAt(offset, block.data(), want);
+        if (n == 0) return 0;
+        line += static_cast<std::uint64_t>(std::count(block.data(), block.data() + n, '\n'));
+        offset += n;
+    }
+    return line;
 }
 
 } // namespace romwright

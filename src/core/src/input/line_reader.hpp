@@ -9,7 +9,8 @@
 // for an earlier line, and where the read blocks end never changes which.
 //
 // Lines are not counted: a reading that fails leaves the place it failed at
-// in the error (EInputError), and the run counts the lines before it then.
+// in the error (EInputError), and the run counts the lines before it then,
+// once (LineOfOffset).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,25 +24,29 @@
 
 namespace romwright {
 
-// A problem in what the input holds, what() as the user sees it. At is the
-// offset of a byte in the line that holds the problem (the line ends with
-// its LF), once the line reader knows it; the line is then 1 + the LFs
-// before it. A strict reading's problem also carries its text without the
-// "line N: " (Problem) and the line the reading counted (Line), for where
-// no offset is known (at the input's end).
+// A problem in what the input holds, what() as the user sees it, and where
+// it stands: a sink throws it for the line it is handed, and the line reader
+// places it. The line of an offset is 1 + the LFs before it (LineOfOffset).
 class EInputError : public ERomwrightError {
 public:
-    explicit EInputError(const std::string& what, std::optional<std::uint64_t> at = std::nullopt)
-        : ERomwrightError(what), At(at)
+    enum class TWhere {
+        ThisLine,    // the line being handed out, until the line reader places it
+        Offset,      // the line that holds the byte at offset At
+        BeforeLines, // before the first line: the end of an input of none
+    };
+    explicit EInputError(const std::string& what) : ERomwrightError(what) {}
+    // A strict reading's problem with a record, which a run shows as
+    // "line <N>: <problem>".
+    static EInputError OfRecord(const std::string& problem)
     {
+        EInputError error(problem);
+        error.Numbered = true;
+        return error;
     }
-    EInputError(const std::string& what, std::string problem, std::uint64_t line)
-        : ERomwrightError(what), Problem(std::move(problem)), Line(line)
-    {
-    }
-    std::optional<std::uint64_t> At;
-    std::string Problem;
-    std::uint64_t Line = 0;
+
+    TWhere Where = TWhere::ThisLine;
+    std::uint64_t At = 0;
+    bool Numbered = false;
 };
 
 // What the lines are handed to: a line that fits in the read block comes
@@ -59,6 +64,9 @@ public:
     // Whether the rest of the line in pieces can change nothing, so it need
     // only be passed over.
     virtual bool SkipsRest() const = 0;
+    // After the last line, once no line failed; a problem thrown here stands
+    // in the last line.
+    virtual void EndInput() {}
 
 protected:
     ~TLineSink() = default;
@@ -68,8 +76,12 @@ protected:
 // (the source's sequential reading). The source's name is the one of the
 // NUL message. An error thrown by the sink
 // while a line is handed out in pieces waits for that line's end, since a
-// NUL later in the line takes its place. Every ERomwrightError leaves as an
-// EInputError with At set: the sink's, the NUL's and the read's.
+// NUL later in the line takes its place. Every ERomwrightError leaves as a
+// placed EInputError: the sink's, the NUL's and the read's.
 void ReadLines(TInputSource& source, std::span<char> block, TLineSink& sink);
+
+// The line that holds the byte at offset at of the input: 1 + the LFs
+// before it, counted through block. 0 when the input ends before it.
+std::uint64_t LineOfOffset(const TInputSource& source, std::uint64_t at, std::span<char> block);
 
 } // namespace romwright

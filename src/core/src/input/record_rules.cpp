@@ -1,6 +1,5 @@
 #include "input/record_rules.hpp"
 
-#include "input/line_reader.hpp"
 #include "romwright/errors.hpp"
 #include "romwright/text.hpp"
 
@@ -14,22 +13,9 @@ void ThrowNotAnInteger(std::string_view field)
     throw ERomwrightError(text);
 }
 
-void ThrowBelowBase(std::int64_t address, std::int64_t base)
-{
-    const auto both = [](std::int64_t a) {
-        return std::to_string(a) + " (0x" + HexText(static_cast<std::uint64_t>(a)) + ")";
-    };
-    throw ERomwrightError("Address " + both(address) + " is below the base address " + both(base));
-}
-
 std::string LineProblemText(std::uint64_t number, const std::string& problem)
 {
     return "line " + std::to_string(number) + ": " + problem;
-}
-
-void ThrowLineProblem(std::uint64_t number, const std::string& problem)
-{
-    throw EInputError(LineProblemText(number, problem), problem, number);
 }
 
 std::string Hex2(unsigned value) { return {HexDigits[(value >> 4) & 0xF], HexDigits[value & 0xF]}; }

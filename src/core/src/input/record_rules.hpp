@@ -11,14 +11,8 @@ namespace romwright {
 // A field that is no hexadecimal number: "''$<field>'' is not a valid integer value".
 [[noreturn]] void ThrowNotAnInteger(std::string_view field);
 
-// Data at an input address below the base: "Address <a> (0x<a>) is below the
-// base address <b> (0x<b>)".
-[[noreturn]] void ThrowBelowBase(std::int64_t address, std::int64_t base);
-
-// A strict reading's stop: "line <number>: <problem>", an EInputError that
-// carries both apart.
+// How a run shows a strict reading's problem: "line <number>: <problem>".
 std::string LineProblemText(std::uint64_t number, const std::string& problem);
-[[noreturn]] void ThrowLineProblem(std::uint64_t number, const std::string& problem);
 
 // A byte as two hexadecimal digits, upper case.
 std::string Hex2(unsigned value);

@@ -1,0 +1,32 @@
+#include "input/address_map.hpp"
+
+#include "romwright/errors.hpp"
+#include "romwright/text.hpp"
+
+namespace romwright {
+
+void TAddressMap::ThrowBelowBase(std::int64_t rom) const
+{
+    const auto both = [](std::int64_t a) {
+        return std::to_string(a) + " (0x" + HexText(static_cast<std::uint64_t>(a)) + ")";
+    };
+    throw ERomwrightError("Address " + both(rom + base_) + " is below the base address " + both(base_));
+}
+
+std::string TAddressMap::Shown(std::int64_t rom) const
+{
+    std::string text = std::to_string(rom);
+    // Input addresses are 32 bits.
+    if (showsInput_)
+        text += " (input address 0x" + HexText(static_cast<std::uint64_t>(rom + base_) & 0xFFFFFFFF) + ")";
+    return text;
+}
+
+void TAddressMap::StopOnTwoValues(const void* map, std::int64_t rom, unsigned had, unsigned given)
+{
+    const std::string where = map ? static_cast<const TAddressMap*>(map)->Shown(rom) : std::to_string(rom);
+    throw ERomwrightError("Address " + where + " has two values: " + std::to_string(had) + " and " +
+                          std::to_string(given));
+}
+
+} // namespace romwright
