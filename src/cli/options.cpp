@@ -67,6 +67,7 @@ constexpr char UsageOptions[] =
     "  --load ADDR      binary input: the input address of the file's first byte\n"
     "  --extended       honour extended segment (02) and linear (04) address records\n"
     "  --fill BYTE      the value of every byte without data; default 0\n"
+    "  --skip-fill      ihex and srec: leave out records of nothing but the fill\n"
     "  --strict         every line must be a well-formed record, its checksum valid;\n"
     "                   the first bad line stops the run\n"
     "  -q, --quiet      print no result line on standard output\n";
@@ -103,7 +104,8 @@ std::string Usage()
            "Turns a firmware image into a ROM or memory file, in words of 8 to 64 bits:\n"
            "INPUT is Intel HEX, S-records, ELF or binary (--input; an ELF or S-records\n"
            "are known by their first bytes, anything else is read as Intel HEX), OUTPUT\n"
-           "is VHDL, Verilog, a $readmemh file, MIF or COE (--format; VHDL by default).\n"
+           "is VHDL, Verilog, a $readmemh file, MIF, COE, an EPROM image (bin, ihex,\n"
+           "srec) or a vendor's memory file (--format; VHDL by default).\n"
            "A VHDL entity is named after OUTPUT's file name less its last four\n"
            "characters, a Verilog module after it less its extension.\n"
            "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
@@ -248,7 +250,7 @@ std::string OneOf(const std::vector<std::string>& names)
 
 // The long options less their dashes, in the help's order.
 const std::vector<std::string> LongOptions{"size",  "width",  "endian", "format",   "input", "style",
-                                           "entity", "base",  "load",   "extended", "fill",  "strict",
+                                           "entity", "base",  "load",   "extended", "fill",  "skip-fill", "strict",
                                            "quiet", "help",   "version"};
 
 // The long option "--" + typed names, whole or cut short while it names one
@@ -328,7 +330,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             name = *option;
         }
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
-                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q";
+                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q" ||
+                          name == "--skip-fill";
         if (flag && equals != std::string::npos) return fail("option '" + name + "' doesn't allow an argument");
         if (name == "--help" || name == "-h") {
             options.Action = TCliOptions::TAction::Help;
@@ -340,6 +343,10 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
         if (name == "--extended" || name == "--strict") {
             (name == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;
+            continue;
+        }
+        if (name == "--skip-fill") {
+            options.Conversion.SkipFill = true;
             continue;
         }
         if (name == "--quiet" || name == "-q") {
@@ -420,9 +427,14 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     const std::vector<std::string> styles = StylesOf(c.Format);
     const bool styled = styles.front() != "";
     bool named = false; // the writers of the format name a design unit
-    for (const TFormatName& format : OutputFormats()) named |= format.Format == c.Format && format.NamesDesign;
+    bool skips = false; // the format may leave out the fill
+    for (const TFormatName& format : OutputFormats()) {
+        named |= format.Format == c.Format && format.NamesDesign;
+        skips |= format.Format == c.Format && format.SkipsFill;
+    }
     if (!styled && styleGiven) return fail("--style: the " + c.Format + " format has no style");
     if (!named && c.EntityName) return fail("--entity: the " + c.Format + " format names no design unit");
+    if (!skips && c.SkipFill) return fail("--skip-fill: the " + c.Format + " format writes every address");
     if (loadGiven && !InputTakesLoadAddress(c.InputFormat))
         return fail("--load: the " + c.InputFormat + " input carries its own addresses");
     if (!styled) c.Style = "";
