@@ -84,6 +84,28 @@ constexpr char UsageEnd[] =
 
 std::string OneOf(const std::vector<std::string>& names);
 
+// text broken at spaces into lines of 80 columns after the help's option
+// column, the lines after the first indented to it.
+std::string Wrapped(const std::string& text)
+{
+    constexpr std::size_t Column = 19, Width = 80;
+    std::string lines;
+    std::size_t lineStart = 0, from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find(' ', from);
+        if (end == std::string::npos) end = text.size();
+        if (from > 0 && Column + (lines.size() - lineStart) + 1 + (end - from) > Width) {
+            lines += "\n" + std::string(Column, ' ');
+            lineStart = lines.size();
+        } else if (from > 0) {
+            lines += ' ';
+        }
+        lines += text.substr(from, end - from);
+        from = end + 1;
+    }
+    return lines;
+}
+
 // The output formats by name, each once, in the writers' order.
 std::vector<std::string> FormatNames()
 {
@@ -117,7 +139,7 @@ std::string Usage()
            "                   smallest of the named sizes that holds the highest address,\n"
            "                   above them the next power of two (the default)\n" +
            UsageShape +
-           "  --format FORMAT  " + OneOf(formats) + "\n"
+           "  --format FORMAT  " + Wrapped(OneOf(formats)) + "\n"
            "  --input FORMAT   " + OneOf(InputFormats()) + "; by default elf or srec where\n"
            "                   INPUT begins as such a file does (7F 45 4C 46, or S and a\n"
            "                   digit), else ihex\n" +
