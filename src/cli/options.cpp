@@ -67,6 +67,7 @@ constexpr char UsageOptions[] =
     "  --load ADDR      binary input: the input address of the file's first byte\n"
     "  --extended       honour extended segment (02) and linear (04) address records\n"
     "  --fill BYTE      the value of every byte without data; default 0\n"
+    "  --skip-fill      ihex and srec: leave out records of nothing but the fill\n"
     "  --strict         every line must be a well-formed record, its checksum valid;\n"
     "                   the first bad line stops the run\n"
     "  -q, --quiet      print no result line on standard output\n";
@@ -82,6 +83,28 @@ constexpr char UsageEnd[] =
     "Exit status: 0 written, 1 nothing written (message on stderr), 2 usage error.\n";
 
 std::string OneOf(const std::vector<std::string>& names);
+
+// text broken at spaces into lines of 80 columns after the help's option
+// column, the lines after the first indented to it.
+std::string Wrapped(const std::string& text)
+{
+    constexpr std::size_t Column = 19, Width = 80;
+    std::string lines;
+    std::size_t lineStart = 0, from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find(' ', from);
+        if (end == std::string::npos) end = text.size();
+        if (from > 0 && Column + (lines.size() - lineStart) + 1 + (end - from) > Width) {
+            lines += "\n" + std::string(Column, ' ');
+            lineStart = lines.size();
+        } else if (from > 0) {
+            lines += ' ';
+        }
+        lines += text.substr(from, end - from);
+        from = end + 1;
+    }
+    return lines;
+}
 
 // The output formats by name, each once, in the writers' order.
 std::vector<std::string> FormatNames()
@@ -103,7 +126,8 @@ std::string Usage()
            "Turns a firmware image into a ROM or memory file, in words of 8 to 64 bits:\n"
            "INPUT is Intel HEX, S-records, ELF or binary (--input; an ELF or S-records\n"
            "are known by their first bytes, anything else is read as Intel HEX), OUTPUT\n"
-           "is VHDL, Verilog, a $readmemh file, MIF or COE (--format; VHDL by default).\n"
+           "is VHDL, Verilog, a $readmemh file, MIF, COE, an EPROM image (bin, ihex,\n"
+           "srec) or a vendor's memory file (--format; VHDL by default).\n"
            "A VHDL entity is named after OUTPUT's file name less its last four\n"
            "characters, a Verilog module after it less its extension.\n"
            "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
@@ -115,7 +139,7 @@ std::string Usage()
            "                   smallest of the named sizes that holds the highest address,\n"
            "                   above them the next power of two (the default)\n" +
            UsageShape +
-           "  --format FORMAT  " + OneOf(formats) + "\n"
+           "  --format FORMAT  " + Wrapped(OneOf(formats)) + "\n"
            "  --input FORMAT   " + OneOf(InputFormats()) + "; by default elf or srec where\n"
            "                   INPUT begins as such a file does (7F 45 4C 46, or S and a\n"
            "                   digit), else ihex\n" +
@@ -248,7 +272,7 @@ std::string OneOf(const std::vector<std::string>& names)
 
 // The long options less their dashes, in the help's order.
 const std::vector<std::string> LongOptions{"size",  "width",  "endian", "format",   "input", "style",
-                                           "entity", "base",  "load",   "extended", "fill",  "strict",
+                                           "entity", "base",  "load",   "extended", "fill",  "skip-fill", "strict",
                                            "quiet", "help",   "version"};
 
 // The long option "--" + typed names, whole or cut short while it names one
@@ -328,7 +352,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             name = *option;
         }
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
-                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q";
+                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q" ||
+                          name == "--skip-fill";
         if (flag && equals != std::string::npos) return fail("option '" + name + "' doesn't allow an argument");
         if (name == "--help" || name == "-h") {
             options.Action = TCliOptions::TAction::Help;
@@ -340,6 +365,10 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
         if (name == "--extended" || name == "--strict") {
             (name == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;
+            continue;
+        }
+        if (name == "--skip-fill") {
+            options.Conversion.SkipFill = true;
             continue;
         }
         if (name == "--quiet" || name == "-q") {
@@ -420,9 +449,14 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     const std::vector<std::string> styles = StylesOf(c.Format);
     const bool styled = styles.front() != "";
     bool named = false; // the writers of the format name a design unit
-    for (const TFormatName& format : OutputFormats()) named |= format.Format == c.Format && format.NamesDesign;
+    bool skips = false; // the format may leave out the fill
+    for (const TFormatName& format : OutputFormats()) {
+        named |= format.Format == c.Format && format.NamesDesign;
+        skips |= format.Format == c.Format && format.SkipsFill;
+    }
     if (!styled && styleGiven) return fail("--style: the " + c.Format + " format has no style");
     if (!named && c.EntityName) return fail("--entity: the " + c.Format + " format names no design unit");
+    if (!skips && c.SkipFill) return fail("--skip-fill: the " + c.Format + " format writes every address");
     if (loadGiven && !InputTakesLoadAddress(c.InputFormat))
         return fail("--load: the " + c.InputFormat + " input carries its own addresses");
     if (!styled) c.Style = "";

@@ -186,7 +186,8 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--ext=1", "a.hex", "b.vhd"}, "option '--extended' doesn't allow an argument"},
         // GNU's habits: a long option cut short while it names one alone, and
         // the nearest name or value where one is near.
-        {{"--s", "4k", "a.hex", "b.vhd"}, "option '--s' is ambiguous; possibilities: '--size' '--style' '--strict'"},
+        {{"--s", "4k", "a.hex", "b.vhd"}, "option '--s' is ambiguous; possibilities: '--size' '--style' '--skip-fill' "
+                                             "'--strict'"},
         {{"--e=x", "a.hex", "b.vhd"},
          "option '--e' is ambiguous; possibilities: '--endian' '--entity' '--extended'"},
         {{"--sise", "4k", "a.hex", "b.vhd"}, "unknown option '--sise'; did you mean '--size'?"},
@@ -194,8 +195,11 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--endianess=big", "a.hex", "b.vhd"}, "unknown option '--endianess=big'; did you mean '--endian'?"},
         {{"-size", "4k", "a.hex", "b.vhd"}, "unknown option '-size'; did you mean '--size'?"},
         {{"--format", "vhd", "a.hex", "b.vhd"},
-         "--format: 'vhd' is not vhdl, verilog, mem, mif or coe; did you mean 'vhdl'?"},
-        {{"--format", "xlsx", "a.hex", "b.vhd"}, "--format: 'xlsx' is not vhdl, verilog, mem, mif or coe"},
+         "--format: 'vhd' is not vhdl, verilog, mem, mif, coe, bin, ihex, srec, quartus-hex, lattice-mem or "
+         "gowin-mi; did you mean 'vhdl'?"},
+        {{"--format", "xlsx", "a.hex", "b.vhd"},
+         "--format: 'xlsx' is not vhdl, verilog, mem, mif, coe, bin, ihex, srec, quartus-hex, lattice-mem or gowin-mi"},
+        {{"--format", "mif", "--skip-fill", "a.hex", "b.mif"}, "--skip-fill: the mif format writes every address"},
         {{"--input", "bin", "a.hex", "b.vhd"}, "--input: 'bin' is not ihex, srec, binary or elf; did you mean 'binary'?"},
         {{"--endian=bigg", "a.hex", "b.vhd"}, "--endian: 'bigg' is neither little nor big; did you mean 'big'?"},
         {{"--style", "Sync", "a.hex", "b.vhd"}, "--style: 'Sync' is neither case nor sync; did you mean 'sync'?"},
@@ -294,7 +298,7 @@ TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
         {"--fill="},             {"--base", "0x100000000"}, {"--base", "0x"},  {"--base", "12 "},
         {"--base", "99999999999999999999999"},           {"--style", "async"}, {"--style", "Sync"},
         {"--size", "auto2"},     {"--size", "0x1000001"}, {"--size", "0"},    {"--entity"},
-        {"--fill"},
+        {"--fill"},              {"--skip-fill"},
     };
     for (const auto& row : rows) {
         auto args = row;

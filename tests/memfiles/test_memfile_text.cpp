@@ -3,6 +3,7 @@
 // buffer the writer is given to fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,7 @@ struct TTextCase {
     unsigned Fill;
     std::vector<std::pair<int, std::vector<unsigned char>>> Data; // bytes from an address
     const char* Text;
+    bool SkipFill = false;
 };
 
 void PrintTo(const TTextCase& c, std::ostream* os) { *os << c.Name; }
@@ -80,6 +82,32 @@ const TTextCase TextCases[] = {
     {"coe_one_word", "coe", 8, false, 1, 0, {{0, {1, 2, 3, 4, 5, 6, 7, 8}}}, COE_HEAD "0807060504030201;\n"},
     {"mem_little", "mem", 2, false, 3, 0xFF, {{2, {0x34, 0x12}}, {5, {0x01}}}, "FFFF\n1234\n01FF\n"},
     {"mem_big", "mem", 2, true, 3, 0xFF, {{2, {0x34, 0x12}}, {5, {0x01}}}, "FFFF\n3412\nFF01\n"},
+    {"lattice_mem", "lattice-mem", 2, false, 3, 0xFF, {{2, {0x34, 0x12}}, {5, {0x01}}},
+     "#Format=Hex\n#Depth=3\n#Width=16\n#AddrRadix=3\n#DataRadix=3\n#Data\nFFFF\n1234\n01FF\n"},
+    {"gowin_mi", "gowin-mi", 4, true, 2, 0, {{1, {0xAB}}},
+     "#File_format=Hex\n#Address_depth=2\n#Data_width=32\n00AB0000\n00000000\n"},
+    // A word a record at its word address, most significant byte first.
+    {"quartus_hex_little", "quartus-hex", 2, false, 3, 0xFF, {{2, {0x34, 0x12}}, {5, {0x01}}},
+     ":02000000FFFF00\n:020001001234B7\n:0200020001FFFC\n:00000001FF\n"},
+    {"quartus_hex_big", "quartus-hex", 2, true, 3, 0xFF, {{2, {0x34, 0x12}}, {5, {0x01}}},
+     ":02000000FFFF00\n:020001003412B7\n:02000200FF01FC\n:00000001FF\n"},
+    // The image formats give bytes by address whatever the width; the last
+    // record holds what is left.
+    {"ihex_short_last", "ihex", 2, true, 10, 0xFF, {{1, {0x12}}, {17, {0x34}}},
+     ":10000000FF12FFFFFFFFFFFFFFFFFFFFFFFFFFFFED\n:04001000FF34FFFFBB\n:00000001FF\n"},
+    // Records of fill left out, data equal to the fill with them.
+    {"ihex_skip_fill", "ihex", 1, false, 48, 0xFF, {{2, {0xFF}}, {33, {0x12}}},
+     ":10002000FF12FFFFFFFFFFFFFFFFFFFFFFFFFFFFCD\n:00000001FF\n", true},
+    // Past 64 KiB an extended linear address record, only where a record follows.
+    {"ihex_past_64k", "ihex", 1, false, 0x10010, 0, {{0x10005, {0x42}}},
+     ":020000040001F9\n:1000000000000000004200000000000000000000AE\n:00000001FF\n", true},
+    {"srec_s1", "srec", 1, false, 20, 0xFF, {{1, {0x12}}, {17, {0x34}}},
+     "S00C0000726F6D77726967687410\nS1130000FF12FFFFFFFFFFFFFFFFFFFFFFFFFFFFE9\nS1070010FF34FFFFB7\n"
+     "S5030002FA\nS9030000FC\n"},
+    // A highest address past 16 bits: S2 and S8; the count is of the records written.
+    {"srec_s2_skip_fill", "srec", 1, false, 0x10010, 0, {{0x10005, {0x42}}},
+     "S00C0000726F6D77726967687410\nS21401000000000000004200000000000000000000A8\nS5030001FB\nS804000000FB\n",
+     true},
 };
 
 class MemfileText : public ::testing::TestWithParam<TTextCase> {};
@@ -87,9 +115,10 @@ class MemfileText : public ::testing::TestWithParam<TTextCase> {};
 TEST_P(MemfileText, IsTheTextByteForByte)
 {
     const TTextCase& c = GetParam();
-    TTestImage image(1024);
+    TTestImage image(static_cast<int>(std::max<std::uint64_t>(1024, c.Depth * c.WordBytes)));
     for (const auto& [addr, bytes] : c.Data) image->Put(addr, bytes.data(), bytes.size());
-    const TWriterSetup setup = Shape(c.WordBytes, c.BigEndian, c.Depth, c.Fill);
+    TWriterSetup setup = Shape(c.WordBytes, c.BigEndian, c.Depth, c.Fill);
+    setup.SkipFill = c.SkipFill;
     const std::string text = WriterText(c.Format, "", image, setup);
     EXPECT_EQ(text, c.Text);
 }
@@ -200,7 +229,13 @@ TEST(MifLines, EveryWordOnceAndEveryRunOfFillOneRange)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(memfiles, MemfilePieces, ::testing::Values("mem", "mif", "coe"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(memfiles, MemfilePieces,
+                         ::testing::Values("mem", "mif", "coe", "bin", "ihex", "srec", "quartus-hex", "lattice-mem",
+                                           "gowin-mi"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) c = c == '-' ? '_' : c;
+                             return name;
+                         });
 
 } // namespace

@@ -18,10 +18,20 @@
 // record's address for a hole), and a record holds 255 bytes at most; so
 // its COE words are made a piece of 248 bytes at a time, from A on:
 //   ... -crop A A+248 -offset -A -o out -COE W -Output_Block_Size 248
+//
+// The Lattice memory file is SRecord's text for the same memory, less the
+// comment lines SRecord adds after its header:
+//   --format lattice-mem --width W           -o out -Lattice_Memory_Initialization_Format W
+//
+// The image formats (bin, ihex, srec) read back by srec_cat give the image
+// at every address, the fill where it has none, with --skip-fill too, and
+// srec_cat's checks (checksums, the S5/S6 count) pass without a word; the
+// Quartus HEX and Gowin files are read back here by a parser of their own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,6 +262,7 @@ std::string FirstDifference(const std::map<std::uint64_t, std::uint64_t>& got,
 }
 
 class SrecordWords : public romwright::test::TMemfileWork, public ::testing::WithParamInterface<TShape> {};
+class TSrecordLarge : public romwright::test::TMemfileWork {};
 
 TEST_P(SrecordWords, EqualSrecCatsOutput)
 {
@@ -300,6 +311,196 @@ TEST_P(SrecordWords, EqualSrecCatsOutput)
         EXPECT_EQ(got.Width, want.Width);
         EXPECT_EQ(got.Depth, want.Depth);
     }
+}
+
+// The text less srec_cat's comment: the lines after "#Data" that start "#".
+std::string WithoutComment(const std::string& text)
+{
+    std::string kept;
+    bool data = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (data && line.starts_with("#")) continue;
+        data |= line == "#Data";
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+TEST_P(SrecordWords, LatticeMemIsSrecCatsText)
+{
+    const TShape& shape = GetParam();
+    const std::string width = std::to_string(shape.Width);
+    const std::string swap =
+        shape.BigEndian || shape.Width == 8 ? "" : " -byte-swap " + std::to_string(shape.Width / 8);
+    ASSERT_EQ(Run(RomwrightCommand("lattice-mem", shape, "rom.mem")), 0) << Log;
+    ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_SREC_CAT) + " in.hex -intel -fill " + std::to_string(FillByte) + " 0 " +
+                  std::to_string(ImageBytes) + swap + " -o srec.mem -Lattice_Memory_Initialization_Format " + width),
+              0)
+        << Log;
+    EXPECT_EQ(Read("rom.mem"), WithoutComment(Read("srec.mem")));
+}
+
+// Intel HEX as Quartus reads it: a word a data record at its word address,
+// most significant byte first, 04 records giving the upper 16 bits, every
+// checksum right, nothing after the end record.
+TParsed ParseQuartusHex(const std::string& text, unsigned wordBytes)
+{
+    TParsed parsed;
+    std::istringstream lines(text);
+    std::uint64_t upper = 0;
+    bool ended = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (ended) return {{}, 0, 0, "a line after the end record"};
+        std::vector<unsigned> bytes;
+        std::uint64_t byte = 0;
+        if (line.size() < 11 || line.size() % 2 == 0 || line[0] != ':') return {{}, 0, 0, "bad record " + line};
+        for (std::size_t i = 1; i < line.size(); i += 2) {
+            if (!ParseHex(line.substr(i, 2), byte)) return {{}, 0, 0, "bad record " + line};
+            bytes.push_back(static_cast<unsigned>(byte));
+        }
+        unsigned sum = 0;
+        for (const unsigned b : bytes) sum += b;
+        if (bytes[0] + 5 != bytes.size() || sum % 256 != 0) return {{}, 0, 0, "bad count or checksum " + line};
+        const unsigned type = bytes[3];
+        const std::uint64_t field = bytes[1] << 8 | bytes[2];
+        if (type == 1) {
+            ended = true;
+        } else if (type == 4 && bytes[0] == 2) {
+            upper = bytes[4] << 8 | bytes[5];
+        } else if (type == 0 && bytes[0] == wordBytes) {
+            std::uint64_t word = 0;
+            for (unsigned k = 0; k < wordBytes; ++k) word = word << 8 | bytes[4 + k];
+            if (!Put(parsed, upper << 16 | field, word)) return parsed;
+        } else {
+            return {{}, 0, 0, "unexpected record " + line};
+        }
+    }
+    if (!ended) return {{}, 0, 0, "no end record"};
+    return parsed;
+}
+
+// A Gowin file: its three header lines, then a word a line from address 0.
+TParsed ParseGowinMi(const std::string& text)
+{
+    TParsed parsed;
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != "#File_format=Hex") return {{}, 0, 0, "no #File_format=Hex"};
+    for (const auto& [key, value] :
+         {std::pair{"#Address_depth=", &parsed.Depth}, std::pair{"#Data_width=", &parsed.Width}}) {
+        if (!std::getline(lines, line) || !line.starts_with(key)) return {{}, 0, 0, std::string("no ") + key};
+        *value = std::stoull(line.substr(std::string(key).size()));
+    }
+    std::uint64_t addr = 0, word = 0;
+    while (std::getline(lines, line))
+        if (!ParseHex(line, word) || line.size() != parsed.Width / 4 || !Put(parsed, addr++, word))
+            return {{}, 0, 0, "bad word " + line};
+    return parsed;
+}
+
+TEST_P(SrecordWords, VendorFilesReadBackGiveEveryWord)
+{
+    const TShape& shape = GetParam();
+    const std::vector<std::uint64_t> expected = ExpectedWords(TestImage(), shape);
+    std::map<std::uint64_t, std::uint64_t> want;
+    for (std::size_t k = 0; k < expected.size(); ++k) want[k] = expected[k];
+
+    ASSERT_EQ(Run(RomwrightCommand("quartus-hex", shape, "rom.hex")), 0) << Log;
+    const TParsed quartus = ParseQuartusHex(Read("rom.hex"), static_cast<unsigned>(shape.Width / 8));
+    ASSERT_EQ(quartus.Error, "") << Read("rom.hex");
+    EXPECT_EQ(FirstDifference(quartus.Words, want), "");
+
+    ASSERT_EQ(Run(RomwrightCommand("gowin-mi", shape, "rom.mi")), 0) << Log;
+    const TParsed gowin = ParseGowinMi(Read("rom.mi"));
+    ASSERT_EQ(gowin.Error, "") << Read("rom.mi");
+    EXPECT_EQ(FirstDifference(gowin.Words, want), "");
+    EXPECT_EQ(gowin.Depth, expected.size());
+    EXPECT_EQ(gowin.Width, static_cast<std::uint64_t>(shape.Width));
+}
+
+// The image as srec_cat reads back an image file, every address to size:
+// its own checks must pass without a word.
+struct TImageFormat {
+    const char* Name;    // --format and --input
+    const char* SrecIn;  // srec_cat's input format
+    bool SkipFill;
+};
+const TImageFormat ImageFormats[] = {{"bin", "-binary", false}, {"ihex", "-intel", false},
+                                     {"ihex", "-intel", true},  {"srec", "", false},
+                                     {"srec", "", true}};
+
+TEST_P(SrecordWords, ImagesReadBackGiveTheImage)
+{
+    const TShape& shape = GetParam();
+    std::string image;
+    for (const auto& byte : TestImage()) image += static_cast<char>(byte.value_or(FillByte));
+    for (const TImageFormat& format : ImageFormats) {
+        SCOPED_TRACE(std::string(format.Name) + (format.SkipFill ? " --skip-fill" : ""));
+        const std::string out = std::string("rom.") + format.Name;
+        ASSERT_EQ(Run(RomwrightCommand(format.Name, shape, out) + (format.SkipFill ? " --skip-fill" : "")), 0) << Log;
+        // Where records are left out, srec_cat is told the fill.
+        ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_SREC_CAT) + " " + out + " " + format.SrecIn + " -fill " +
+                      std::to_string(FillByte) + " 0 " + std::to_string(ImageBytes) + " -o back.bin -binary"),
+                  0)
+            << Log;
+        EXPECT_EQ(Log, "");
+        EXPECT_TRUE(Read("back.bin") == image);
+        if (format.Name == std::string("bin")) continue;
+        // Romwright's own strict reading takes it as well.
+        ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_CLI) + " --strict --input " + format.Name + " --format bin --size " +
+                      std::to_string(ImageBytes) + " --fill " + std::to_string(FillByte) + " " + out + " strict.bin"),
+                  0)
+            << Log;
+        EXPECT_TRUE(Read("strict.bin") == image);
+    }
+}
+
+// A memory past 64 KiB and past 65535 records: 04 records, S2 and S6 in the
+// image formats, 04 records by word address in Quartus HEX; data across the
+// first 64 KiB boundary and holes on both sides.
+TEST_F(TSrecordLarge, PastSixteenBitsReadsBackWhole)
+{
+    constexpr int Size = 0x110000, Load = 0xFFF8, Bytes = 70000;
+    std::string data;
+    std::mt19937 random(5);
+    for (int k = 0; k < Bytes; ++k) data += static_cast<char>(random() & 0xFF);
+    romwright::test::WriteFile(temp / "in.bin", data);
+    std::string image(Size, static_cast<char>(FillByte));
+    image.replace(Load, Bytes, data);
+    const std::string romwright = ShellQuoted(ROMWRIGHT_CLI) + " --input binary --load " + std::to_string(Load) +
+                                  " --size " + std::to_string(Size) + " --fill " + std::to_string(FillByte) +
+                                  " in.bin ";
+    for (const TImageFormat& format : ImageFormats) {
+        SCOPED_TRACE(std::string(format.Name) + (format.SkipFill ? " --skip-fill" : ""));
+        const std::string out = std::string("rom.") + format.Name;
+        ASSERT_EQ(Run(romwright + out + " --format " + format.Name + (format.SkipFill ? " --skip-fill" : "")), 0)
+            << Log;
+        ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_SREC_CAT) + " " + out + " " + format.SrecIn + " -fill " +
+                      std::to_string(FillByte) + " 0 " + std::to_string(Size) + " -o back.bin -binary"),
+                  0)
+            << Log;
+        EXPECT_EQ(Log, "");
+        EXPECT_TRUE(Read("back.bin") == image);
+        const std::string text = Read(out);
+        // Fill alone from 0x30000 on: left out, it needs no 04 record.
+        if (format.Name == std::string("ihex")) {
+            EXPECT_NE(text.find("\n:020000040001F9\n"), std::string::npos);
+            EXPECT_EQ(text.find("\n:020000040010EA\n") == std::string::npos, format.SkipFill);
+        }
+        if (format.Name == std::string("srec")) {
+            EXPECT_TRUE(text.starts_with("S0") && text.find("\nS2") != std::string::npos) << text.substr(0, 100);
+            EXPECT_EQ(text.find("\nS1"), std::string::npos);
+            EXPECT_TRUE(text.ends_with(format.SkipFill ? "\nS804000000FB\n" : "\nS604011000EA\nS804000000FB\n"))
+                << text.substr(text.size() - 40);
+        }
+    }
+    ASSERT_EQ(Run(romwright + "rom.qhex --format quartus-hex"), 0) << Log;
+    const TParsed quartus = ParseQuartusHex(Read("rom.qhex"), 1);
+    ASSERT_EQ(quartus.Error, "");
+    std::map<std::uint64_t, std::uint64_t> want;
+    for (int a = 0; a < Size; ++a) want[static_cast<std::uint64_t>(a)] = static_cast<unsigned char>(image[a]);
+    EXPECT_EQ(FirstDifference(quartus.Words, want), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(srecord, SrecordWords, ::testing::ValuesIn(romwright::test::Shapes),

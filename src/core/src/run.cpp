@@ -100,6 +100,7 @@ TWriterSetup Shape(std::string_view entityName, std::uint32_t sizeBytes, const T
     setup.Depth = depth;
     setup.WordBytes = wordBytes;
     setup.BigEndian = options.BigEndian;
+    setup.SkipFill = options.SkipFill;
     return setup;
 }
 

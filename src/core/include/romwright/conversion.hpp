@@ -55,6 +55,9 @@ struct TConversionOptions {
     std::uint32_t Base = 0;  // the input address that is ROM address 0
     bool Extended = false;   // honour extended segment and linear address records
     int Fill = 0;            // 0 to 255: the value where the input has none
+    // An image format that names its addresses (ihex, srec) leaves out its
+    // records of nothing but the fill byte; the others write every address.
+    bool SkipFill = false;
     bool Strict = false;     // every line a well-formed record, else "line N: ..."
     std::optional<std::string> EntityName; // instead of the output file's name
     // An output whose bytes would not change is left alone, so its
@@ -86,6 +89,7 @@ struct TFormatName {
     std::string Style;
     bool SecondFile = false;  // writes a second file beside its output
     bool NamesDesign = false; // a design unit with a name, not a memory file
+    bool SkipsFill = false;   // may leave out runs of the fill byte (SkipFill)
 };
 std::vector<TFormatName> OutputFormats();
 std::vector<std::string> InputFormats();

@@ -24,6 +24,7 @@ struct TWriterSetup {
     std::uint64_t Depth = std::uint64_t{1} << AddrSize;
     int WordBytes = 1;
     bool BigEndian = false;      // the word's byte at its lowest address is its most significant
+    bool SkipFill = false;       // an image writer may leave out runs of the fill byte
     // A writer with a twin: the twin's file name, without its folder, as the
     // text refers to it.
     std::string_view TwinName = {};
@@ -60,6 +61,8 @@ struct TWriterEntry {
     // output's path less its extension plus TwinSuffix. Null for none.
     const TWriterEntry* Twin = nullptr;
     const char* TwinSuffix = nullptr;
+    // Honours the setup's SkipFill: an image format that names its addresses.
+    bool SkipsFill = false;
 };
 
 // Make for a writer class constructed from the image and the setup.

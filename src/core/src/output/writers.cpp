@@ -10,7 +10,13 @@
     X(VerilogSyncWriter)     \
     X(MemWriter)             \
     X(MifWriter)             \
-    X(CoeWriter)
+    X(CoeWriter)             \
+    X(BinWriter)             \
+    X(IntelHexWriter)        \
+    X(SRecordWriter)         \
+    X(QuartusHexWriter)      \
+    X(LatticeMemWriter)      \
+    X(GowinMiWriter)
 
 namespace romwright {
 
@@ -35,7 +41,8 @@ std::vector<TFormatName> OutputFormats()
 {
     std::vector<TFormatName> names;
     for (const TWriterEntry* writer : Writers)
-        names.push_back({writer->Format, writer->Style, writer->Twin != nullptr, writer->Naming != nullptr});
+        names.push_back({writer->Format, writer->Style, writer->Twin != nullptr, writer->Naming != nullptr,
+                         writer->SkipsFill});
     return names;
 }
 
