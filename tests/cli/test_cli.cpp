@@ -294,7 +294,7 @@ TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
         {"--fill="},             {"--base", "0x100000000"}, {"--base", "0x"},  {"--base", "12 "},
         {"--base", "99999999999999999999999"},           {"--style", "async"}, {"--style", "Sync"},
         {"--size", "auto2"},     {"--size", "0x1000001"}, {"--size", "0"},    {"--entity"},
-        {"--fill"},
+        {"--fill"},              {"--placeholder=0x100000000"}, {"--placeholder=seven"}, {"--placeholder="},
     };
     for (const auto& row : rows) {
         auto args = row;
