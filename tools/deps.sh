@@ -20,6 +20,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev
   ghdl srecord hyperfine python3
   iverilog verilator yosys gcc-riscv64-unknown-elf
+  nextpnr-ice40 fpga-icestorm make
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev
   time

@@ -70,6 +70,11 @@ constexpr char UsageOptions[] =
     "  --skip-fill      ihex and srec: leave out records of nothing but the fill\n"
     "  --strict         every line must be a well-formed record, its checksum valid;\n"
     "                   the first bad line stops the run\n"
+    "  --placeholder[=SEED]\n"
+    "                   pseudo-random words of SEED (0 by default) instead of\n"
+    "                   INPUT's data, every 256-word slice distinct, in the twin\n"
+    "                   too; INPUT is still read and checked and sizes an auto\n"
+    "                   ROM. For a bitstream whose ROM is swapped later (icebram)\n"
     "  -q, --quiet      print no result line on standard output\n";
 
 constexpr char UsageEnd[] =
@@ -273,7 +278,7 @@ std::string OneOf(const std::vector<std::string>& names)
 // The long options less their dashes, in the help's order.
 const std::vector<std::string> LongOptions{"size",  "width",  "endian", "format",   "input", "style",
                                            "entity", "base",  "load",   "extended", "fill",  "skip-fill", "strict",
-                                           "quiet", "help",   "version"};
+                                           "placeholder", "quiet", "help", "version"};
 
 // The long option "--" + typed names, whole or cut short while it names one
 // alone; its "--name", or the usage error in problem.
@@ -369,6 +374,19 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
         if (name == "--skip-fill") {
             options.Conversion.SkipFill = true;
+            continue;
+        }
+        // Its seed only as "--placeholder=SEED": a word after it is a path.
+        if (name == "--placeholder") {
+            std::uint64_t seed = 0;
+            if (equals != std::string::npos) {
+                const auto given = ParseNumber(arg.substr(equals + 1), 0xFFFFFFFFull);
+                if (!given)
+                    return fail("--placeholder: '" + arg.substr(equals + 1) +
+                                "' is not a seed from 0 to 0xFFFFFFFF");
+                seed = *given;
+            }
+            options.Conversion.Placeholder = seed;
             continue;
         }
         if (name == "--quiet" || name == "-q") {

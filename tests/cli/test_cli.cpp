@@ -299,6 +299,7 @@ TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
         {"--base", "99999999999999999999999"},           {"--style", "async"}, {"--style", "Sync"},
         {"--size", "auto2"},     {"--size", "0x1000001"}, {"--size", "0"},    {"--entity"},
         {"--fill"},              {"--skip-fill"},
+        {"--placeholder=0x100000000"}, {"--placeholder=seven"}, {"--placeholder="},
     };
     for (const auto& row : rows) {
         auto args = row;

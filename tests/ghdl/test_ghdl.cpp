@@ -228,42 +228,44 @@ TEST_P(GhdlRom, ReadsBackEveryAddress)
 INSTANTIATE_TEST_SUITE_P(ghdl, GhdlRom, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// The heads are fixed text, at every shape: the case style's loop bound
-// "SLV'length - 1" and the sync style's array bound "2**AddrSize - 1" are
-// expressions that strict VHDL-93 refuses as universal integer bounds;
-// GHDL's relaxed 93 mode, 2002 and 2008 take the whole unit. Both halves are
-// stated in docs/building.md.
+// The heads are fixed text, at every shape. The case style is the window's
+// text, kept as it was: its loop bound "SLV'length - 1" is an expression
+// that strict VHDL-93 refuses as a universal integer bound, and GHDL's
+// relaxed 93 mode, 2002 and 2008 take the whole unit. The sync style's
+// bounds are literals: every standard takes it. Both halves are stated in
+// docs/building.md.
 TEST_F(GhdlWork, StandardsThatAcceptTheOutput)
 {
     struct TCase {
         const char* Options;
         const char* Hex;
-        const char* Refused; // the one line strict 93 refuses
+        const char* Refused; // the one line strict 93 refuses, null where it takes the unit
     };
     const char* const both = ":0200000041BEFF\n:017FFF00126F\n:00000001FF\n";
     const char* const lone = ":0100000041BE\n:00000001FF\n";
     const char* const loop = "for i in 0 to SLV'length - 1 loop";
-    const char* const array = "type RomContentType is array (0 to 2**AddrSize - 1) of";
     const TCase cases[] = {
         {"--size 32k", both, loop},
         {"--width 64 --endian big --size 48k", both, loop},
         {"--width 16 --size 2", lone, loop},
-        {"--style sync --size 32k", both, array},
-        {"--style sync --width 32 --size 48k", both, array},
-        {"--style sync --width 64 --size 8", lone, array},
+        {"--style sync --size 32k", both, nullptr},
+        {"--style sync --width 32 --size 48k", both, nullptr},
+        {"--style sync --width 64 --size 8", lone, nullptr},
     };
     const std::string ghdl = ShellQuoted(ROMWRIGHT_GHDL);
     for (const TCase& c : cases) {
         std::ofstream(Dir / "image.hex") << c.Hex;
         fs::remove(Dir / "rom_std.vhd");
         ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_CLI) + " " + c.Options + " image.hex rom_std.vhd"), 0) << Log;
-        for (const char* standard : {"93c", "02", "08"}) {
+        for (const char* standard : {"93", "93c", "02", "08"}) {
+            if (c.Refused && standard == std::string("93")) continue;
             EXPECT_EQ(Run("rm -f *.cf && " + ghdl + " -a --std=" + standard + " rom_std.vhd && " + ghdl +
                           " -e --std=" + standard + " rom_std"),
                       0)
                 << c.Options << ", " << standard << "\n"
                 << Log;
         }
+        if (!c.Refused) continue;
         EXPECT_NE(Run("rm -f *.cf && " + ghdl + " -a --std=93 rom_std.vhd"), 0) << c.Options;
         EXPECT_NE(Log.find(c.Refused), std::string::npos) << c.Options << "\n" << Log;
         EXPECT_EQ(Log.find("rom_std.vhd:", Log.find("rom_std.vhd:") + 1), std::string::npos)

@@ -50,6 +50,8 @@ const TShape Shapes[] = {
     {"w8d48k", 1, false, "48k", 48 * 1024, 0x5A, {{0, 0x100}, {0xBF00, 0xC000}}, false, TSynth::No},
     {"w32d48k", 4, true, "48k", 48 * 1024, 0xC3, {{0, 0x200}, {0x7FFE, 0x8003}, {0xBFFD, 0xC000}}, false,
      TSynth::No},
+    // Synthesis keeps the depth's words alone, not 8,192 of them.
+    {"w64d48k", 8, false, "48k", 48 * 1024, 0x42, {{0, 0x100}, {0xBFF8, 0xC000}}, false, TSynth::Rom},
     // More than 65,536 words: Addr is wider than 16 bits.
     {"w8d128k", 1, false, "128k", 128 * 1024, 0, {{0, 0x40}, {0xFFFE, 0x10003}, {0x1FFF0, 0x20000}}, true,
      TSynth::No},
@@ -272,6 +274,15 @@ TEST_P(GhdlShapes, ReadsBackEveryAddress)
     ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_CLI) + options.str() + " image.hex " + entity + ".vhd"), 0) << Log;
 
     const std::string ghdl = ShellQuoted(ROMWRIGHT_GHDL);
+    // The case style is the window's text, kept as it was: VHDL-93c on.
+    if (sync) {
+        for (const char* standard : {"93", "02"})
+            EXPECT_EQ(Run(std::string("mkdir work") + standard + " && " + ghdl + " -a --std=" + standard +
+                          " --workdir=work" + standard + " " + entity + ".vhd"),
+                      0)
+                << standard << "\n"
+                << Log;
+    }
     // GHDL's default standard, as build flows analyse the text, and VHDL-2008.
     for (const char* standard : {"93c", "08"}) {
         const std::string work = std::string("--std=") + standard + " --workdir=work" + standard;
@@ -290,9 +301,9 @@ TEST_P(GhdlShapes, ReadsBackEveryAddress)
     if (sync && shape.Synth != TSynth::No) {
         ASSERT_EQ(Run(ghdl + " --synth --std=08 --workdir=work08 " + entity + " > synth.vhd"), 0) << Log;
         if (shape.Synth == TSynth::Rom) {
-            // A ROM of the array's depth and the word's width, not a tree of multiplexers.
+            // A ROM of the memory's depth and the word's width, not a tree of multiplexers.
             EXPECT_NE(Log.find("found ROM"), std::string::npos) << Log;
-            EXPECT_NE(Log.find("width: " + std::to_string(wordBits) + " bits, depth: " + std::to_string(g.Words())),
+            EXPECT_NE(Log.find("width: " + std::to_string(wordBits) + " bits, depth: " + std::to_string(g.Depth)),
                       std::string::npos)
                 << Log;
         }

@@ -54,8 +54,9 @@ TEST_F(VerilogCli, SyncWritesTheModuleAndItsMemoryFileAndSaysSo)
     EXPECT_EQ(Out, Done + " Memory file: \"" + dir / "boot.mem" + "\".\n");
     EXPECT_EQ(Err, "");
     const std::string text = ReadFile(dir / "boot.v");
-    EXPECT_EQ(text.rfind("module boot (\n    input wire Clk,\n", 0), 0u) << text;
-    EXPECT_NE(text.find("    initial $readmemh(\"boot.mem\", mem);\n"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("module boot #(\n    parameter INIT_FILE = \"boot.mem\"\n) (\n    input wire Clk,\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("    initial $readmemh(INIT_FILE, mem);\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    reg [15:0] mem [0:63];\n"), std::string::npos) << text;
     const std::string mem = ReadFile(dir / "boot.mem");
     EXPECT_EQ(mem.substr(0, 15), "0000\nCDAB\n0000\n");
@@ -82,9 +83,9 @@ TEST_F(VerilogCli, EntityNamesTheModule)
                        dir / "x-y.v"}),
                   0)
             << Err;
-        EXPECT_EQ(ReadFile(dir / "x-y.v").rfind("module Boot_Rom$2 (\n", 0), 0u) << style;
+        EXPECT_EQ(ReadFile(dir / "x-y.v").rfind("module Boot_Rom$2 ", 0), 0u) << style;
     }
-    EXPECT_NE(ReadFile(dir / "x-y.v").find("$readmemh(\"x-y.mem\", mem)"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "x-y.v").find("parameter INIT_FILE = \"x-y.mem\"\n"), std::string::npos);
 }
 
 // Nothing is written, with the run's own texts.

@@ -98,7 +98,9 @@ TEST(VerilogText, BothStylesWholeText)
                   "\n"
                   "endmodule\n");
     EXPECT_EQ(WriterText("verilog", "sync", image, setup),
-              "module rom (\n"
+              "module rom #(\n"
+              "    parameter INIT_FILE = \"rom.mem\"\n"
+              ") (\n"
               "    input wire Clk,\n" +
                   head +
                   "    output wire [15:0] DataOut\n"
@@ -108,8 +110,9 @@ TEST(VerilogText, BothStylesWholeText)
                   "    reg [15:0] Word;\n"
                   "    reg Stored;\n"
                   "\n"
-                  "    // Read from the folder the simulator or synthesis tool runs in.\n"
-                  "    initial $readmemh(\"rom.mem\", mem);\n"
+                  "    // A relative name is read from the folder the simulator or synthesis\n"
+                  "    // tool runs in.\n"
+                  "    initial $readmemh(INIT_FILE, mem);\n"
                   "\n"
                   "    // The memory file holds 6 words; the addresses past them read the fill.\n"
                   "    always @(posedge Clk)\n"
@@ -158,7 +161,7 @@ TEST(VerilogText, MemoryFileNameIsEscaped)
     const TTestImage image(16);
     const std::string text =
         WriterText("verilog", "sync", image, Shape("rom", 4, 16, 1, false, 0, "a \"b\"\\c\t\xC3\xB6.mem"));
-    EXPECT_NE(text.find("    initial $readmemh(\"a \\\"b\\\"\\\\c\\011\\303\\266.mem\", mem);\n"), std::string::npos)
+    EXPECT_NE(text.find("    parameter INIT_FILE = \"a \\\"b\\\"\\\\c\\011\\303\\266.mem\"\n"), std::string::npos)
         << text;
 }
 

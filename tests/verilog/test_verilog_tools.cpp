@@ -1,6 +1,7 @@
 // The Verilog romwright-cli writes, read by the tools a design goes through:
-// Icarus Verilog reads every address back in a simulation and compares it
-// with the test's own decode of the HEX bytes, Verilator lints it with every
+// Icarus Verilog reads every address back in a simulation (the sync style's
+// memory file moved, the instance naming it) and compares it with the test's
+// own decode of the HEX bytes, Verilator lints it with every
 // warning, Yosys maps the sync style to iCE40 block RAM.
 #include <gtest/gtest.h>
 
@@ -170,7 +171,7 @@ std::string TestBench(const TShape& shape, bool sync, int addrSize)
          "    reg [" << w - 1 << ":0] before;\n"
          "    integer a, pass, reads, errors;\n"
          "\n"
-         "    " << shape.Name << " dut (" << (sync ? ".Clk(Clk), " : "")
+         "    " << shape.Name << (sync ? " #(.INIT_FILE(\"data/twin.mem\"))" : "") << " dut (" << (sync ? ".Clk(Clk), " : "")
       << ".Addr(Addr), .ReadEnable(ReadEnable), .DataOut(DataOut));\n"
          "\n"
          "    task fail(input [8*40-1:0] what);\n"
@@ -226,7 +227,13 @@ TEST_P(Icarus, ReadsBackEveryAddress)
     const int addrSize = AddrSize(shape);
     WriteFile(dir / "tb.v", TestBench(shape, sync, addrSize));
     const std::string output = Convert(shape, style);
-    // vvp cannot take a source file name with a quote in it; the memory file's name stays.
+    // The instance points the module at its memory file, moved elsewhere.
+    if (sync) {
+        ASSERT_EQ(Run("mkdir data && mv " + ShellQuoted(output.substr(0, output.rfind('.')) + ".mem") + " data/twin.mem"),
+                  0)
+            << Log;
+    }
+    // vvp cannot take a source file name with a quote in it.
     ASSERT_EQ(Run("cp " + ShellQuoted(output) + " dut.v && " + ShellQuoted(ROMWRIGHT_IVERILOG) +
                   " -g2001 -Wall -o sim tb.v dut.v"),
               0)

@@ -19,6 +19,7 @@
 #include "input/reader.hpp"
 #include "input/source.hpp"
 #include "output/writer.hpp"
+#include "placeholder.hpp"
 #include "rom_image.hpp"
 #include "romwright/conversion.hpp"
 #include "romwright/errors.hpp"
@@ -270,10 +271,13 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
             WriteFileAtomically(path, [&](const TWriteChunk& write) { produce(write, nullptr); }, CannotCreateText(path),
                                 StreamWriteErrorText, TDurability::Renamed);
         };
+        std::optional<TPlaceholderImage> placeholder;
+        if (options.Placeholder) placeholder.emplace(sizeBytes, *options.Placeholder);
+        const TRomImage& rom = placeholder ? placeholder->Image() : image;
         // The file the text loads first: the text never stands without it.
-        if (twin) writeFile(twinPath, *twin->Make(image, setup));
+        if (twin) writeFile(twinPath, *twin->Make(rom, setup));
         setup.TwinName = twinName;
-        writeFile(outputPath, *writer->Make(image, setup));
+        writeFile(outputPath, *writer->Make(rom, setup));
 
         std::string done = DoneText(image.MaxAddr(), sizeBytes);
         if (twin) done += TwinWrittenText(twinPath);

@@ -60,6 +60,11 @@ struct TConversionOptions {
     bool SkipFill = false;
     bool Strict = false;     // every line a well-formed record, else "line N: ..."
     std::optional<std::string> EntityName; // instead of the output file's name
+    // The ROM holds pseudo-random words of this seed instead of the input's
+    // (for a bitstream whose ROM is patched later). The input is still read
+    // and checked: its errors stop the run, and its data chooses an
+    // automatic size, as without.
+    std::optional<std::uint64_t> Placeholder;
     // An output whose bytes would not change is left alone, so its
     // modification time stays and make or ninja rebuild nothing that depends
     // on it; the result is Written all the same. The window always writes.

@@ -1,8 +1,8 @@
 // Verilog-2001, the VHDL writers' ports in a module. case: a combinational
 // decode of the words that hold data and a tri-state output. sync: a
 // registered read of an array the memory file (the twin) fills through
-// $readmemh, which synthesis reads far faster than an initial block of
-// assignments and maps to block RAM. Lines end in LF, as Verilog tools
+// $readmemh (its name a parameter, INIT_FILE), which synthesis reads far
+// faster than an initial block of assignments and maps to block RAM. Lines end in LF, as Verilog tools
 // expect on every system.
 #include <algorithm>
 #include <cstdint>
@@ -121,11 +121,13 @@ std::string StringContents(std::string_view text)
 
 // The module's head up to its first declaration: the ports of the VHDL
 // entity, Clk first when clocked, DataOut a reg when a process drives it.
-std::string ModuleHead(const TWriterSetup& setup, bool clocked, bool dataOutReg)
+std::string ModuleHead(const TWriterSetup& setup, bool clocked, bool dataOutReg, std::string_view parameters = {})
 {
     std::string text = "module ";
     text += setup.EntityName;
-    text += " (\n";
+    text += " ";
+    text += parameters;
+    text += "(\n";
     if (clocked) text += "    input wire Clk,\n";
     const bool unusedBits = setup.AddrSize < setup.AddrPortBits();
     if (unusedBits)
@@ -211,12 +213,16 @@ public:
         const bool everyAddress = setup.Depth == std::uint64_t{1} << setup.AddrSize;
         const std::string width = std::to_string(setup.WordBits() - 1);
         const std::string address = setup.AddrSize == 0 ? std::string("0") : WordAddress(setup);
-        text_ = ModuleHead(setup, true, everyAddress);
+        // The twin by its bare name is the default; an instance, iverilog's
+        // -P or yosys's chparam points the module at another file.
+        text_ = ModuleHead(setup, true, everyAddress,
+                           "#(\n    parameter INIT_FILE = \"" + StringContents(setup.TwinName) + "\"\n) ");
         text_ += "    reg [" + width + ":0] mem [0:" + std::to_string(setup.Depth - 1) + "];\n";
         if (!everyAddress) text_ += "    reg [" + width + ":0] Word;\n    reg Stored;\n";
         text_ += "\n"
-                 "    // Read from the folder the simulator or synthesis tool runs in.\n"
-                 "    initial $readmemh(\"" + StringContents(setup.TwinName) + "\", mem);\n"
+                 "    // A relative name is read from the folder the simulator or synthesis\n"
+                 "    // tool runs in.\n"
+                 "    initial $readmemh(INIT_FILE, mem);\n"
                  "\n";
         if (everyAddress) {
             text_ += "    always @(posedge Clk)\n"

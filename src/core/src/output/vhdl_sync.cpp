@@ -1,7 +1,9 @@
 // VHDL, sync style: the same entity and ports plus a clock input, the bytes
 // in a constant array read on the clock's rising edge. A registered read is
 // what synthesis tools need to place a ROM in block RAM; the case form
-// becomes logic. Plain VHDL-93, every line ending in CR LF.
+// becomes logic. Plain VHDL-93 (every bound a literal), every line ending in
+// CR LF. The array holds the depth's words alone, so that block RAM is not
+// spent on words that only read the fill.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -40,14 +42,14 @@ constexpr TEntryTexts EntryTexts;
 // line ending in a comment with its first address.
 struct TLayout {
     explicit TLayout(const TWriterSetup& setup)
-        : entries(std::uint64_t{1} << setup.AddrSize),
+        : entries(setup.Depth),
           perLine(std::min<std::uint64_t>(16 / static_cast<std::uint64_t>(setup.WordBytes), entries)),
           entrySize(2 * static_cast<std::size_t>(setup.WordBytes) + 5),
           addrDigits(std::max(4, (setup.AddrSize + 3) / 4)),
           lineSize(7 + static_cast<std::size_t>(perLine) * entrySize + 4 + static_cast<std::size_t>(addrDigits) + 2)
     {
     }
-    std::uint64_t entries;  // 2^AddrSize: the array's length
+    std::uint64_t entries;  // the depth: the array's length
     std::uint64_t perLine;
     std::size_t entrySize;  // " x\"<digits>\","
     int addrDigits;
@@ -58,7 +60,7 @@ std::string Head(const TWriterSetup& setup)
 {
     std::string text;
     AppendVhdlHead(text, setup, true);
-    text += "    type RomContentType is array (0 to 2**AddrSize - 1) of std_logic_vector(";
+    text += "    type RomContentType is array (0 to " + std::to_string(setup.Depth - 1) + ") of std_logic_vector(";
     text += std::to_string(setup.WordBits() - 1);
     text += " downto 0);\r\n"
             "    constant RomContent : RomContentType := (\r\n";
@@ -78,8 +80,20 @@ std::string Tail(const TWriterSetup& setup)
                        "    if ReadEnable = '1' then\r\n";
     // A lone word has no address bit: the null slice of Addr would make
     // numeric_std warn at every read and GHDL's synthesis fail.
-    text += setup.AddrSize == 0 ? "      DataOut <= RomContent(0);\r\n"
-                                : "      DataOut <= RomContent(to_integer(unsigned(Addr(AddrSize-1 downto 0))));\r\n";
+    const std::string index = "to_integer(unsigned(Addr(AddrSize-1 downto 0)))";
+    if (setup.AddrSize == 0) {
+        text += "      DataOut <= RomContent(0);\r\n";
+    } else if (setup.Depth == std::uint64_t{1} << setup.AddrSize) {
+        text += "      DataOut <= RomContent(" + index + ");\r\n";
+    } else {
+        std::string fill(2 * static_cast<std::size_t>(setup.WordBytes), '0');
+        PutWordHex(fill.data(), FillWord(setup), setup.WordBytes);
+        text += "      if " + index + " < " + std::to_string(setup.Depth) + " then\r\n"
+                "        DataOut <= RomContent(" + index + ");\r\n"
+                "      else\r\n"
+                "        DataOut <= x\"" + fill + "\"; -- past the words the ROM holds\r\n"
+                "      end if;\r\n";
+    }
     text += "    end if;\r\n"
             "  end if;\r\n"
             "end process;\r\n"
@@ -153,6 +167,9 @@ public:
             std::uint64_t high = ~std::uint64_t{0};
             std::uint64_t held = 0;
             for (std::uint64_t first = 0; first < layout_.entries; first += layout_.perLine) {
+                // The last line of a depth that is no multiple of a line's
+                // words is shorter.
+                const auto count = static_cast<unsigned>(std::min<std::uint64_t>(perLine, layout_.entries - first));
                 // A line holds sixteen bytes of words, or all of them: a
                 // block holds whole lines.
                 const std::uint64_t at = first * wordBytes;
@@ -164,12 +181,13 @@ public:
                 char* q = line;
                 std::memcpy(q, "        ", 8);
                 if (((held >> (at % BlockBytes)) & ((std::uint64_t{1} << lineBytes) - 1)) == 0) {
-                    std::memcpy(q + 7, fillEntries.data(), fillSize);
-                    q += 7 + fillSize;
+                    const std::size_t size = count == perLine ? fillSize : count * layout_.entrySize;
+                    std::memcpy(q + 7, fillEntries.data(), size);
+                    q += 7 + size;
                 } else {
-                    q = putEntries(q + 7, values + at % BlockBytes, perLine);
+                    q = putEntries(q + 7, values + at % BlockBytes, count);
                 }
-                if (first + layout_.perLine == layout_.entries) q[-1] = ' ';
+                if (first + count == layout_.entries) q[-1] = ' ';
                 std::memcpy(q, " -- ", 4);
                 q += 4;
                 if (first >> 8 != high) {
@@ -182,7 +200,7 @@ public:
                 std::memcpy(q + digits - 2, &ByteHexPairs[2 * (first & 0xFF)], 2);
                 q += digits;
                 std::memcpy(q, "\r\n", 2);
-                if (!out.Take(line, line + lineSize)) return;
+                if (!out.Take(line, count == perLine ? line + lineSize : q + 2)) return;
             }
         }
         out.Put(Tail(setup_));
