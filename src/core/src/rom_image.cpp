@@ -80,4 +80,33 @@ void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size
     }
 }
 
+void TRomImage::PutPart(const TRomImage& whole, std::uint64_t first, std::uint64_t words, unsigned wordBytes,
+                        unsigned skip, unsigned take)
+{
+    const std::uint64_t end = first + words * wordBytes;
+    Clear(capacity_);
+    for (const TRun& run : whole.runs_) {
+        std::uint64_t a = std::max<std::uint64_t>(run.First, first);
+        const std::uint64_t runEnd = std::min<std::uint64_t>(std::uint64_t{run.First} + run.Count, end);
+        while (a < runEnd) {
+            const std::uint64_t rel = a - first;
+            const auto at = static_cast<unsigned>(rel % wordBytes);
+            if (at < skip || at >= skip + take) {
+                // On to the part's next byte: this word's lane, or the next word's.
+                a += at < skip ? skip - at : wordBytes - at + skip;
+                continue;
+            }
+            // The lane's bytes of this word that the run holds, in one go.
+            const std::uint64_t n = std::min<std::uint64_t>(skip + take - at, runEnd - a);
+            const std::uint64_t p = rel / wordBytes * take + (at - skip);
+            if (p + n > capacity_) return;
+            std::memcpy(bytes_ + p, whole.bytes_ + a, n);
+            for (std::uint64_t k = 0; k < n; ++k) Mark(static_cast<std::size_t>(p + k));
+            AddRun(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(n));
+            maxAddr_ = std::max(maxAddr_, static_cast<std::int64_t>(p + n - 1));
+            a += n;
+        }
+    }
+}
+
 } // namespace romwright
