@@ -448,8 +448,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         return fail("--size: " + std::to_string(c.MemoryBytes) + (c.MemoryBytes == 1 ? " byte" : " bytes") +
                     " is not a whole number of " + std::to_string(c.WordBits) + "-bit words");
     if (c.Lanes > static_cast<int>(wordBytes))
-        return fail("--lanes: a " + std::to_string(c.WordBits) + "-bit word has no " + std::to_string(c.Lanes) +
-                    " byte lanes");
+        return fail("--lanes: " + std::to_string(c.Lanes) + " lanes need words of at least " +
+                    std::to_string(8 * c.Lanes) + " bits (--width)");
     if (paths.size() > 2) return fail("too many arguments");
     if (paths.size() != 2) return fail("INPUT and OUTPUT are required");
     options.InputPath = paths[0];

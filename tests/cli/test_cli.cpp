@@ -294,7 +294,8 @@ TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
         {"--fill="},             {"--base", "0x100000000"}, {"--base", "0x"},  {"--base", "12 "},
         {"--base", "99999999999999999999999"},           {"--style", "async"}, {"--style", "Sync"},
         {"--size", "auto2"},     {"--size", "0x1000001"}, {"--size", "0"},    {"--entity"},
-        {"--fill"},
+        {"--fill"},              {"--lanes", "3"},       {"--lanes", "2"},     {"--banks", "1"},
+        {"--banks", "two"},
     };
     for (const auto& row : rows) {
         auto args = row;

@@ -60,7 +60,7 @@ inline std::string TwinWrittenText(const std::string& twinPath) { return " Memor
 // Lanes and banks a run cannot make.
 inline std::string LanesProblemText(int lanes, int wordBits)
 {
-    return "A " + std::to_string(wordBits) + "-bit word cannot be split into " + std::to_string(lanes) +
+    return "Words of " + std::to_string(wordBits) + " bits cannot be split into " + std::to_string(lanes) +
            " lanes. Choose 2, 4 or 8 lanes of at least a byte each.";
 }
 inline std::string BanksProblemText(int banks, std::uint64_t depth)
