@@ -161,6 +161,7 @@ private:
         return (word >> (at & 7)) & 0xFFFF;
     }
     void Mark(std::size_t addr) { set_[addr >> 3] |= static_cast<std::uint8_t>(1u << (addr & 7)); }
+    void MarkRange(std::size_t at, std::size_t count);
     void Mark16(std::size_t at)
     {
         std::uint32_t word;

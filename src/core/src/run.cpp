@@ -382,7 +382,9 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         const unsigned partWordBytes = wordBytes / static_cast<unsigned>(std::max(lanes, 1));
         const std::uint64_t partDepth = depth / static_cast<std::uint64_t>(std::max(banks, 1));
         const std::uint64_t partBytes = partDepth * partWordBytes;
-        std::vector<unsigned char> partStorage(parted ? TRomImage::StorageBytes(static_cast<int>(partBytes)) : 0);
+        // Left as allocated: an image reads only what it has cleared or put.
+        const std::size_t partStorageBytes = parted ? TRomImage::StorageBytes(static_cast<int>(partBytes)) : 0;
+        const std::unique_ptr<unsigned char[]> partStorage(new unsigned char[partStorageBytes]);
         std::vector<std::string> partPaths, twinPaths;
         std::size_t next = 0;
         for (const TPart& part : parts) {
@@ -390,7 +392,8 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
             const TRomImage* from = &image;
             TWriterSetup partSetup = setup;
             if (parted) {
-                partImage.emplace(static_cast<int>(partBytes), partStorage, detail::StopOnTwoValues, &options);
+                partImage.emplace(static_cast<int>(partBytes), std::span(partStorage.get(), partStorageBytes),
+                                  detail::StopOnTwoValues, &options);
                 const unsigned lane = part.Lane < 0 ? 0 : static_cast<unsigned>(part.Lane);
                 // Lane 0 holds the least significant bytes: the last of a big-endian word.
                 const unsigned skip = (options.BigEndian ? std::max(lanes, 1) - 1 - lane : lane) * partWordBytes;
