@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -180,6 +181,21 @@ TEST_F(PartsRun, EveryDesignIsNamedAfterItsPart)
     const TRunResult bad = RunConversion(dir / "in.hex", dir / "{lane}.vhd", o);
     EXPECT_EQ(bad.Outcome, TRunOutcome::BadEntityName);
     EXPECT_EQ(bad.Text, BadEntityNameText("0_0", "output file name"));
+}
+
+// Parts whose bytes would not change are left alone, each on its own.
+TEST_F(PartsRun, OnlyTheChangedPartsAreReplaced)
+{
+    const TConversionOptions o = Options(16, false, 2, 0);
+    ASSERT_EQ(RunConversion(dir / "in.hex", dir / "p.mem", o).Outcome, TRunOutcome::Written);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"p_0.mem", "p_1.mem"}) std::filesystem::last_write_time(dir / name, old);
+    // A new value at an odd address: the high lane of a little-endian word.
+    WriteFile(dir / "in.hex", HexRecord(241, std::vector<unsigned char>{0x77}) + "\n" + ReadFile(dir / "in.hex"));
+    ASSERT_EQ(RunConversion(dir / "in.hex", dir / "p.mem", o).Outcome, TRunOutcome::Written);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "p_0.mem"), old);
+    EXPECT_NE(std::filesystem::last_write_time(dir / "p_1.mem"), old);
+    EXPECT_EQ(MemWords(ReadFile(dir / "p_1.mem"))[120], 0x77u);
 }
 
 // A target that cannot be replaced, anywhere in the list, leaves every
