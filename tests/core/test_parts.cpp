@@ -188,8 +188,10 @@ TEST_F(PartsRun, OnlyTheChangedPartsAreReplaced)
 {
     const TConversionOptions o = Options(16, false, 2, 0);
     ASSERT_EQ(RunConversion(dir / "in.hex", dir / "p.mem", o).Outcome, TRunOutcome::Written);
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const char* name : {"p_0.mem", "p_1.mem"}) std::filesystem::last_write_time(dir / name, old);
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"p_0.mem", "p_1.mem"}) std::filesystem::last_write_time(dir / name, hourAgo);
+    // As the file system keeps it: some round times to the second.
+    const auto old = std::filesystem::last_write_time(dir / "p_0.mem");
     // A new value at an odd address: the high lane of a little-endian word.
     WriteFile(dir / "in.hex", HexRecord(241, std::vector<unsigned char>{0x77}) + "\n" + ReadFile(dir / "in.hex"));
     ASSERT_EQ(RunConversion(dir / "in.hex", dir / "p.mem", o).Outcome, TRunOutcome::Written);
