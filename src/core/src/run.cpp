@@ -240,7 +240,6 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         options.MemoryBytes % wordBytes != 0 || options.MemoryBytes > LargestMemoryBytes)
         return {TRunOutcome::Error, "Unknown memory shape"};
 
-    // A memory file names no design.
     const int lanes = std::max(options.Lanes, 0), banks = std::max(options.Banks, 0);
     const bool parted = lanes != 0 || banks != 0;
     if (lanes != 0 && ((lanes != 2 && lanes != 4 && lanes != 8) || static_cast<std::uint32_t>(lanes) > wordBytes))
