@@ -56,7 +56,10 @@ std::string ByteCountRange()
 constexpr char UsageShape[] =
     "  --width BITS     bits per word: 8 (default), 16, 32 or 64; Addr counts words\n"
     "  --endian ORDER   little (default): a word's byte at the lowest address is its\n"
-    "                   least significant; big: its most significant\n";
+    "                   least significant; big: its most significant\n"
+    "  --lanes N        N outputs of the same depth, each W/N bits of every word,\n"
+    "                   lane 0 the least significant (N: 2, 4 or 8)\n"
+    "  --banks N        N outputs, each a run of depth/N words from address 0\n";
 
 constexpr char UsageOptions[] =
     "  --style STYLE    case: one case branch per word, tri-state output (default);\n"
@@ -276,9 +279,10 @@ std::string OneOf(const std::vector<std::string>& names)
 }
 
 // The long options less their dashes, in the help's order.
-const std::vector<std::string> LongOptions{"size",  "width",  "endian", "format",   "input", "style",
-                                           "entity", "base",  "load",   "extended", "fill",  "skip-fill", "strict",
-                                           "placeholder", "quiet", "help", "version"};
+const std::vector<std::string> LongOptions{"size",   "width",  "endian", "lanes",    "banks", "format",
+                                           "input",  "style",  "entity", "base",     "load",  "extended",
+                                           "fill",   "skip-fill", "strict", "placeholder", "quiet", "help",
+                                           "version"};
 
 // The long option "--" + typed names, whole or cut short while it names one
 // alone; its "--name", or the usage error in problem.
@@ -435,6 +439,15 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             if (value != "little" && value != "big")
                 return fail("--endian: " + NeitherNor(value, orders) + DidYouMean(value, orders));
             c.BigEndian = value == "big";
+        } else if (name == "--lanes") {
+            const std::vector<std::string> counts{"2", "4", "8"};
+            if (std::find(counts.begin(), counts.end(), value) == counts.end())
+                return fail("--lanes: '" + value + "' is not " + OneOf(counts));
+            c.Lanes = std::stoi(value);
+        } else if (name == "--banks") {
+            const auto banks = ParseNumber(value, 1u << 24);
+            if (!banks || *banks < 2) return fail("--banks: '" + value + "' is not a whole number from 2 up");
+            c.Banks = static_cast<int>(*banks);
         } else if (name == "--format") {
             const std::vector<std::string> formats = FormatNames();
             if (StylesOf(value).empty())
@@ -487,12 +500,17 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     if (c.MemoryBytes % wordBytes != 0)
         return fail("--size: " + std::to_string(c.MemoryBytes) + (c.MemoryBytes == 1 ? " byte" : " bytes") +
                     " is not a whole number of " + std::to_string(c.WordBits) + "-bit words");
+    if (c.Lanes > static_cast<int>(wordBytes))
+        return fail("--lanes: " + std::to_string(c.Lanes) + " lanes need words of at least " +
+                    std::to_string(8 * c.Lanes) + " bits (--width)");
     if (paths.size() > 2) return fail("too many arguments");
     if (paths.size() != 2) return fail("INPUT and OUTPUT are required");
     options.InputPath = paths[0];
     options.OutputPath = paths[1];
     c.ReadStandardInput = paths[0] == "-";
     c.WriteStandardOutput = paths[1] == "-";
+    if (c.WriteStandardOutput && (c.Lanes || c.Banks))
+        return fail("--lanes and --banks write several files, so OUTPUT cannot be - (standard output)");
     if (c.WriteStandardOutput) {
         // No file name to take the design's name from, nor a place beside
         // it for a second file.

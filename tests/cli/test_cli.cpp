@@ -300,6 +300,8 @@ TEST_F(CliOptions, BadValuesAreUsageErrorsNamingTheOption)
         {"--size", "auto2"},     {"--size", "0x1000001"}, {"--size", "0"},    {"--entity"},
         {"--fill"},              {"--skip-fill"},
         {"--placeholder=0x100000000"}, {"--placeholder=seven"}, {"--placeholder="},
+        {"--lanes", "3"},       {"--lanes", "2"},     {"--banks", "1"},
+        {"--banks", "two"},
     };
     for (const auto& row : rows) {
         auto args = row;

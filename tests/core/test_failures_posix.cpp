@@ -322,6 +322,56 @@ TEST(Failures, InterruptedWriteLeavesNothingBehind)
     }
 }
 
+// A batch stopped while it writes its second of three files, by a signal
+// or a full disk, leaves all three as they were and no temporary file: the
+// first one's named file goes too.
+TEST(Failures, BatchStoppedMidWayLeavesEveryFileAsItWas)
+{
+    struct TRow {
+        int Signal; // 0: a full disk, the write fails
+        bool Named;
+    };
+    const TRow rows[] = {{SIGKILL, false}, {SIGTERM, false}, {SIGTERM, true}, {SIGINT, true}, {0, false}, {0, true}};
+    for (const auto& row : rows) {
+        const std::string name = std::string(row.Signal ? strsignal(row.Signal) : "full disk") +
+                                 (row.Named ? " named" : " unnamed");
+        test::TTempDir dir;
+        const std::vector<std::string> outs{dir / "a.mem", dir / "b.mem", dir / "c.mem"};
+        for (const std::string& out : outs) WriteFile(out, "old");
+        const int ended = SignalEndingChild([&] {
+            UseNamedTemporaryFilesOnly(row.Named);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            if (row.Signal == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{64 * 1024, 64 * 1024};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            const std::string block(16 * 1024, 'x');
+            try {
+                TFileBatch batch;
+                for (const std::string& out : outs) batch.Open(out, "Cannot create file");
+                for (std::size_t file = 0; file < outs.size(); ++file)
+                    batch.Write(
+                        file,
+                        [&](const TWriteChunk& write) {
+                            for (int i = 0; i < 8; ++i) {
+                                write(block);
+                                if (file == 1 && i == 2 && row.Signal) ::raise(row.Signal);
+                            }
+                        },
+                        "Stream write error");
+                batch.Commit();
+            } catch (const ERomwrightError&) {
+                ::_exit(3);
+            }
+        });
+        EXPECT_EQ(ended, row.Signal) << name;
+        for (const std::string& out : outs) EXPECT_EQ(ReadFile(out), "old") << name;
+        EXPECT_EQ(FileCount(dir.Path()), 3u) << name;
+    }
+}
+
 // The signals held while the unnamed file has a name are held no longer:
 // after a write, and after a rename that fails (the output turned into a
 // folder meanwhile), which also leaves no temporary file.

@@ -56,6 +56,47 @@ TEST_P(IverilogMem, ReadmemhLoadsEveryWord)
     EXPECT_NE(Log.find("words checked: " + std::to_string(words.size()) + ", errors: 0"), std::string::npos) << Log;
 }
 
+class IverilogLanes : public romwright::test::TMemfileWork {};
+
+// Four byte lanes of a 32-bit ROM, each loaded into a memory of its own as a
+// byte-enable RAM's lanes are, joined back read every word of the ROM.
+TEST_F(IverilogLanes, FourLanesJoinedReadTheFullWidthRom)
+{
+    for (const bool big : {false, true}) {
+        const TShape shape{32, big};
+        const std::vector<std::uint64_t> words = romwright::test::ExpectedWords(romwright::test::TestImage(), shape);
+        std::ostringstream v;
+        v << "module tb;\n"
+             "  reg [7:0] l0 [0:" << words.size() - 1 << "], l1 [0:" << words.size() - 1 << "],\n"
+             "            l2 [0:" << words.size() - 1 << "], l3 [0:" << words.size() - 1 << "];\n"
+             "  reg [31:0] m [0:" << words.size() - 1 << "];\n"
+             "  integer k, errors;\n"
+             "  initial begin\n"
+             "    errors = 0;\n"
+             "    $readmemh(\"rom_0.mem\", l0); $readmemh(\"rom_1.mem\", l1);\n"
+             "    $readmemh(\"rom_2.mem\", l2); $readmemh(\"rom_3.mem\", l3);\n"
+             "    $readmemh(\"whole.mem\", m);\n"
+             "    for (k = 0; k < " << words.size() << "; k = k + 1)\n"
+             "      if ({l3[k], l2[k], l1[k], l0[k]} !== m[k]) begin\n"
+             "        $display(\"word %0d: %h%h%h%h, expected %h\", k, l3[k], l2[k], l1[k], l0[k], m[k]);\n"
+             "        errors = errors + 1;\n"
+             "      end\n"
+             "    $display(\"words checked: %0d, errors: %0d\", k, errors);\n"
+             "    $finish;\n"
+             "  end\n"
+             "endmodule\n";
+        romwright::test::WriteFile(temp / "tb.v", v.str());
+        // whole.mem is the full-width ROM IverilogMem proves word by word.
+        ASSERT_EQ(Run(romwright::test::RomwrightCommand("mem", shape, "whole.mem")), 0) << Log;
+        ASSERT_EQ(Run(romwright::test::RomwrightCommand("mem", shape, "rom.mem") + " --lanes 4"), 0) << Log;
+        ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_IVERILOG) + " -g2001 -o tb.vvp tb.v"), 0) << Log;
+        ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_VVP) + " -n tb.vvp"), 0) << Log;
+        EXPECT_EQ(Log.find("WARNING"), std::string::npos) << Log;
+        EXPECT_NE(Log.find("words checked: " + std::to_string(words.size()) + ", errors: 0"), std::string::npos)
+            << Log;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(iverilog, IverilogMem, ::testing::ValuesIn(romwright::test::Shapes),
                          [](const auto& info) { return romwright::test::ShapeName(info.param); });
 

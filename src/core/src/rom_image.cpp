@@ -1,6 +1,7 @@
 #include "rom_image.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -77,6 +78,79 @@ void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size
         } else if (cells[k] != bytes[k]) {
             TwoValues(at + k, cells[k], bytes[k]);
         }
+    }
+}
+
+namespace {
+
+// Every take-th group of take bytes, stride bytes apart, from source to
+// count groups at target one after another.
+template <unsigned Take>
+void Gather(unsigned char* target, const unsigned char* source, std::size_t count, std::size_t stride)
+{
+    for (std::size_t k = 0; k < count; ++k, source += stride, target += Take) std::memcpy(target, source, Take);
+}
+
+} // namespace
+
+void TRomImage::MarkRange(std::size_t at, std::size_t count)
+{
+    for (; count > 0 && (at & 7) != 0; ++at, --count) Mark(at);
+    std::memset(set_ + (at >> 3), 0xFF, count >> 3);
+    at += count & ~std::size_t{7};
+    for (count &= 7; count > 0; ++at, --count) Mark(at);
+}
+
+void TRomImage::PutPart(const TRomImage& whole, std::uint64_t first, std::uint64_t words, unsigned wordBytes,
+                        unsigned skip, unsigned take)
+{
+    const std::uint64_t end = first + words * wordBytes;
+    Clear(capacity_);
+    // The bytes from whole's address from to to, all of one word's lane.
+    const auto put = [&](std::uint64_t from, std::uint64_t to, std::uint64_t part) {
+        const auto n = static_cast<std::size_t>(to - from);
+        std::memcpy(bytes_ + part, whole.bytes_ + from, n);
+        MarkRange(static_cast<std::size_t>(part), n);
+        AddRun(static_cast<std::uint32_t>(part), static_cast<std::uint32_t>(n));
+        maxAddr_ = std::max(maxAddr_, static_cast<std::int64_t>(part + n - 1));
+    };
+    // The lane's bytes of word w within the run's [from, to).
+    const auto putWord = [&](std::uint64_t w, std::uint64_t from, std::uint64_t to) {
+        const std::uint64_t lane = first + w * wordBytes + skip;
+        const std::uint64_t lo = std::max(lane, from), hi = std::min(lane + take, to);
+        if (lo < hi) put(lo, hi, w * take + (lo - lane));
+    };
+    for (const TRun& run : whole.runs_) {
+        const std::uint64_t from = std::max<std::uint64_t>(run.First, first);
+        const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t{run.First} + run.Count, end);
+        if (from >= to) continue;
+        // The first and the last word may hold part of the run, every word
+        // between holds it whole: those go in one stretch.
+        const std::uint64_t w0 = (from - first) / wordBytes, w1 = (to - 1 - first) / wordBytes;
+        putWord(w0, from, to);
+        if (w1 == w0) continue;
+        if (const std::uint64_t n = w1 - w0 - 1; n > 0) {
+            const std::uint64_t part = (w0 + 1) * take;
+            const unsigned char* const source = whole.bytes_ + first + (w0 + 1) * wordBytes + skip;
+            unsigned char* const target = bytes_ + part;
+            const auto count = static_cast<std::size_t>(n);
+            switch (take) {
+            case 1: Gather<1>(target, source, count, wordBytes); break;
+            case 2: Gather<2>(target, source, count, wordBytes); break;
+            case 4: Gather<4>(target, source, count, wordBytes); break;
+            default:
+                if (take == wordBytes) {
+                    std::memcpy(target, source, count * take);
+                } else {
+                    for (std::size_t k = 0; k < count; ++k) std::memcpy(target + k * take, source + k * wordBytes, take);
+                }
+            }
+            const auto length = static_cast<std::size_t>(n * take);
+            MarkRange(static_cast<std::size_t>(part), length);
+            AddRun(static_cast<std::uint32_t>(part), static_cast<std::uint32_t>(length));
+            maxAddr_ = std::max(maxAddr_, static_cast<std::int64_t>(part + length - 1));
+        }
+        putWord(w1, from, to);
     }
 }
 

@@ -74,6 +74,13 @@ public:
     }
 #endif
 
+    // Puts the bytes of whole that a part of it holds, an empty image's
+    // only puts: of the words from byte first, words of wordBytes bytes
+    // each, the take bytes from skip, one part word a word, in the order
+    // whole's addresses came. A lane or a bank of a ROM is such a part.
+    void PutPart(const TRomImage& whole, std::uint64_t first, std::uint64_t words, unsigned wordBytes, unsigned skip,
+                 unsigned take);
+
     // The highest address put so far, 0 before any.
     std::int64_t MaxAddr() const { return maxAddr_; }
 
@@ -154,6 +161,7 @@ private:
         return (word >> (at & 7)) & 0xFFFF;
     }
     void Mark(std::size_t addr) { set_[addr >> 3] |= static_cast<std::uint8_t>(1u << (addr & 7)); }
+    void MarkRange(std::size_t at, std::size_t count);
     void Mark16(std::size_t at)
     {
         std::uint32_t word;

@@ -89,12 +89,26 @@ std::string WithoutExtension(const std::string& path)
     return path.substr(0, path.size() - (name.size() - dot));
 }
 
+// One output of a run: the whole ROM, or a bank's lane (-1 for none).
+struct TPart {
+    int Bank = -1;
+    int Lane = -1;
+    std::string Path, TwinPath, EntityName;
+};
+
+// "_<bank>_<lane>" as far as the run has them.
+std::string PartSuffix(int bank, int lane)
+{
+    return (bank >= 0 ? "_" + std::to_string(bank) : std::string()) +
+           (lane >= 0 ? "_" + std::to_string(lane) : std::string());
+}
+
 // The ROM's shape: sizeBytes in words of the options' width, its address
 // bits the fewest that reach every word.
-TWriterSetup Shape(std::string_view entityName, std::uint32_t sizeBytes, const TConversionOptions& options)
+TWriterSetup Shape(std::string_view entityName, std::uint64_t sizeBytes, int wordBytes,
+                   const TConversionOptions& options)
 {
-    const int wordBytes = options.WordBits / 8;
-    const std::uint64_t depth = sizeBytes / static_cast<std::uint32_t>(wordBytes);
+    const std::uint64_t depth = sizeBytes / static_cast<std::uint64_t>(wordBytes);
     int addrSize = 0;
     while ((std::uint64_t{1} << addrSize) < depth) ++addrSize;
     TWriterSetup setup{entityName, addrSize, static_cast<unsigned>(options.Fill)};
@@ -134,6 +148,27 @@ TRunResult InputProblem(const ERomwrightError& error, const EInputError* located
 }
 
 } // namespace
+
+std::string PartPath(const std::string& outputPath, int bank, int lane)
+{
+    std::string path = outputPath;
+    // A number with no place of its own goes before the extension.
+    std::string suffix;
+    const auto place = [&](const std::string& hole, int number) {
+        if (number < 0) return;
+        const std::size_t at = path.find(hole);
+        if (at == std::string::npos) {
+            suffix += "_" + std::to_string(number);
+            return;
+        }
+        for (std::size_t from = at; from != std::string::npos; from = path.find(hole, from))
+            path.replace(from, hole.size(), std::to_string(number));
+    };
+    place("{bank}", bank);
+    place("{lane}", lane);
+    const std::string stem = WithoutExtension(path);
+    return stem + suffix + path.substr(stem.size());
+}
 
 TRunResult RunConversion(const std::string& inputPath, const std::string& outputPath, int memorySizeIndex)
 {
@@ -181,25 +216,50 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         options.MemoryBytes % wordBytes != 0 || options.MemoryBytes > LargestMemoryBytes)
         return {TRunOutcome::Error, "Unknown memory shape"};
 
-    // A memory file names no design.
-    const TNamingRule* const naming = writer->Naming;
-    const std::string entityName = !naming ? std::string()
-                                   : options.EntityName ? *options.EntityName
-                                                        : naming->FromPath(outputPath);
-    if (naming && !naming->Accepts(entityName))
-        return {TRunOutcome::BadEntityName,
-                BadEntityNameText(entityName, options.EntityName ? "entity name" : "output file name", naming->Unit,
-                                  naming->Language)};
-
+    const int lanes = std::max(options.Lanes, 0), banks = std::max(options.Banks, 0);
+    const bool parted = lanes != 0 || banks != 0;
+    if (lanes != 0 && ((lanes != 2 && lanes != 4 && lanes != 8) || static_cast<std::uint32_t>(lanes) > wordBytes))
+        return {TRunOutcome::Error, LanesProblemText(lanes, options.WordBits)};
     const TWriterEntry* const twin = writer->Twin;
+    std::vector<TPart> parts;
+    if (parted) {
+        for (int bank = 0; bank < std::max(banks, 1); ++bank)
+            for (int lane = 0; lane < std::max(lanes, 1); ++lane) {
+                TPart& part = parts.emplace_back();
+                part.Bank = banks ? bank : -1;
+                part.Lane = lanes ? lane : -1;
+                part.Path = PartPath(outputPath, part.Bank, part.Lane);
+            }
+    } else {
+        parts.push_back({-1, -1, outputPath, {}, {}});
+    }
+
+    // A memory file names no design; a part's design is named after its file.
+    const TNamingRule* const naming = writer->Naming;
+    for (TPart& part : parts) {
+        part.EntityName = !naming             ? std::string()
+                          : options.EntityName ? *options.EntityName + PartSuffix(part.Bank, part.Lane)
+                                               : naming->FromPath(part.Path);
+        if (naming && !naming->Accepts(part.EntityName))
+            return {TRunOutcome::BadEntityName,
+                    BadEntityNameText(part.EntityName, options.EntityName ? "entity name" : "output file name",
+                                      naming->Unit, naming->Language)};
+    }
+    const std::string& entityName = parts.front().EntityName;
+
     if (toStdout && twin) return {TRunOutcome::Error, TwinToStandardOutputText};
+    if (toStdout && parted) return {TRunOutcome::Error, PartsToStandardOutputText};
     if (!toStdout && outputPath.empty()) return {TRunOutcome::Error, NoOutputText};
-    if (!fromStdin && !toStdout && SameFile(inputPath, outputPath))
-        return {TRunOutcome::Error, OutputIsInputText(outputPath)};
-    const std::string twinPath = twin ? WithoutExtension(outputPath) + writer->TwinSuffix : std::string();
-    if (twin && (twinPath == outputPath || SameFile(twinPath, outputPath)))
-        return {TRunOutcome::Error, TwinIsOutputText(twinPath)};
-    if (twin && !fromStdin && SameFile(inputPath, twinPath)) return {TRunOutcome::Error, OutputIsInputText(twinPath)};
+    for (TPart& part : parts) {
+        if (!fromStdin && !toStdout && SameFile(inputPath, part.Path))
+            return {TRunOutcome::Error, OutputIsInputText(part.Path)};
+        if (!twin) continue;
+        part.TwinPath = WithoutExtension(part.Path) + writer->TwinSuffix;
+        if (part.TwinPath == part.Path || SameFile(part.TwinPath, part.Path))
+            return {TRunOutcome::Error, TwinIsOutputText(part.TwinPath)};
+        if (!fromStdin && SameFile(inputPath, part.TwinPath))
+            return {TRunOutcome::Error, OutputIsInputText(part.TwinPath)};
+    }
 
     try {
         if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
@@ -253,34 +313,91 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1)
             return {TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr())};
 
-        TWriterSetup setup = Shape(entityName, sizeBytes, options);
-        const std::string twinName = twin ? FinalPathComponent(twinPath) : std::string();
-        const auto writeFile = [&](const std::string& path, const TRomWriter& text) {
-            const auto produce = [&](const TWriteChunk& write, const bool* enough) {
+        TWriterSetup setup = Shape(entityName, sizeBytes, options.WordBits / 8, options);
+        const auto producer = [&](const TRomWriter& text) {
+            return [&text, &buffer](const TWriteChunk& write, const bool* enough) {
                 text.Write(write, buffer.WriteBuffer(), enough);
             };
-            if (toStdout) {
-                WriteStandardOutput([&](const TWriteChunk& write) { produce(write, nullptr); }, StreamWriteErrorText);
-                return;
-            }
-            if (options.KeepUnchangedOutput) {
-                // Refused or not by the rights alone, whether the bytes would change or not.
-                CheckReplaceable(path, CannotCreateText(path));
-                if (FileHolds(path, produce, buffer.CompareBuffer())) return;
-            }
-            WriteFileAtomically(path, [&](const TWriteChunk& write) { produce(write, nullptr); }, CannotCreateText(path),
-                                StreamWriteErrorText, TDurability::Renamed);
         };
         std::optional<TPlaceholderImage> placeholder;
         if (options.Placeholder) placeholder.emplace(sizeBytes, *options.Placeholder);
         const TRomImage& rom = placeholder ? placeholder->Image() : image;
-        // The file the text loads first: the text never stands without it.
-        if (twin) writeFile(twinPath, *twin->Make(rom, setup));
-        setup.TwinName = twinName;
-        writeFile(outputPath, *writer->Make(rom, setup));
+        if (!parted && !twin) {
+            const auto text = writer->Make(rom, setup);
+            const auto produce = producer(*text);
+            if (toStdout) {
+                WriteStandardOutput([&](const TWriteChunk& write) { produce(write, nullptr); }, StreamWriteErrorText);
+            } else {
+                // Refused or not by the rights alone, whether the bytes would change or not.
+                if (options.KeepUnchangedOutput) CheckReplaceable(outputPath, CannotCreateText(outputPath));
+                if (!options.KeepUnchangedOutput || !FileHolds(outputPath, produce, buffer.CompareBuffer()))
+                    WriteFileAtomically(
+                        outputPath, [&](const TWriteChunk& write) { produce(write, nullptr); },
+                        CannotCreateText(outputPath), StreamWriteErrorText, TDurability::Renamed);
+            }
+            return {TRunOutcome::Written, DoneText(image.MaxAddr(), sizeBytes)};
+        }
+
+        // Several files: all or none. Every target is opened first, as a
+        // single write opens it, then each text goes to its temporary file,
+        // and only then are they all renamed.
+        const std::uint64_t depth = sizeBytes / wordBytes;
+        if (banks != 0 && depth % static_cast<std::uint64_t>(banks) != 0)
+            return {TRunOutcome::Error, BanksProblemText(banks, depth)};
+        TFileBatch batch;
+        const auto open = [&](const std::string& path) {
+            if (options.KeepUnchangedOutput) CheckReplaceable(path, CannotCreateText(path));
+            return batch.Open(path, CannotCreateText(path));
+        };
+        std::vector<std::size_t> files;
+        for (const TPart& part : parts) {
+            if (twin) files.push_back(open(part.TwinPath));
+            files.push_back(open(part.Path));
+        }
+        const auto stage = [&](std::size_t file, const std::string& path, const TRomWriter& text) {
+            const auto produce = producer(text);
+            if (options.KeepUnchangedOutput && FileHolds(path, produce, buffer.CompareBuffer())) return;
+            batch.Write(file, [&](const TWriteChunk& write) { produce(write, nullptr); }, StreamWriteErrorText);
+        };
+        // A part is an image of its own, made from the whole one's bytes.
+        const unsigned partWordBytes = wordBytes / static_cast<unsigned>(std::max(lanes, 1));
+        const std::uint64_t partDepth = depth / static_cast<std::uint64_t>(std::max(banks, 1));
+        const std::uint64_t partBytes = partDepth * partWordBytes;
+        // Left as allocated: an image reads only what it has cleared or put.
+        const std::size_t partStorageBytes = parted ? TRomImage::StorageBytes(static_cast<int>(partBytes)) : 0;
+        const std::unique_ptr<unsigned char[]> partStorage(new unsigned char[partStorageBytes]);
+        std::vector<std::string> partPaths, twinPaths;
+        std::size_t next = 0;
+        for (const TPart& part : parts) {
+            std::optional<TRomImage> partImage;
+            const TRomImage* from = &rom;
+            TWriterSetup partSetup = setup;
+            if (parted) {
+                partImage.emplace(static_cast<int>(partBytes), std::span(partStorage.get(), partStorageBytes),
+                                  TAddressMap::StopOnTwoValues, nullptr);
+                const unsigned lane = part.Lane < 0 ? 0 : static_cast<unsigned>(part.Lane);
+                // Lane 0 holds the least significant bytes: the last of a big-endian word.
+                const unsigned skip = (options.BigEndian ? std::max(lanes, 1) - 1 - lane : lane) * partWordBytes;
+                const std::uint64_t first = part.Bank < 0 ? 0 : static_cast<std::uint64_t>(part.Bank) * partDepth * wordBytes;
+                partImage->PutPart(rom, first, partDepth, wordBytes, skip, partWordBytes);
+                from = &*partImage;
+                partSetup = Shape(part.EntityName, partBytes, static_cast<int>(partWordBytes), options);
+            }
+            // The file the text loads, beside it.
+            if (twin) {
+                stage(files[next++], part.TwinPath, *twin->Make(*from, partSetup));
+                partSetup.TwinName = FinalPathComponent(part.TwinPath);
+            }
+            stage(files[next++], part.Path, *writer->Make(*from, partSetup));
+            partPaths.push_back(part.Path);
+            twinPaths.push_back(part.TwinPath);
+        }
+        batch.Commit();
 
         std::string done = DoneText(image.MaxAddr(), sizeBytes);
-        if (twin) done += TwinWrittenText(twinPath);
+        if (!parted) return {TRunOutcome::Written, done + TwinWrittenText(parts.front().TwinPath)};
+        done += PathsWrittenText("Parts", partPaths);
+        if (twin) done += PathsWrittenText("Memory files", twinPaths);
         return {TRunOutcome::Written, done};
     } catch (const std::bad_alloc&) {
         return {TRunOutcome::Error, OutOfMemoryText};

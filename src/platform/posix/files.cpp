@@ -54,56 +54,70 @@ std::string NameOf(const std::string& path)
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The named temporary file of a write in progress, for the signal handler:
-// plain data, as nothing else may be touched there.
-volatile std::sig_atomic_t TempArmed = 0;
-int TempFolder = -1;
-char TempName[32];
+// The named temporary files of the writes in progress, for the signal
+// handler: plain data, as nothing else may be touched there. A batch of
+// files has several at once; a file past the last slot has no removal.
+constexpr int TempSlots = 64;
+volatile std::sig_atomic_t TempArmed[TempSlots] = {};
+int TempFolder[TempSlots];
+char TempName[TempSlots][32];
 constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 extern "C" void RemoveTempAndReraise(int sig)
 {
-    if (TempArmed) ::unlinkat(TempFolder, TempName, 0);
+    for (int i = 0; i < TempSlots; ++i)
+        if (TempArmed[i]) ::unlinkat(TempFolder[i], TempName[i], 0);
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
 
 std::mutex TempMutex;
 std::atomic<bool> NamedOnly{false};
+// Guards alive: the handlers go in with the first and out with the last.
+int GuardsAlive = 0;
+struct sigaction OldActions[std::size(CleanedSignals)] {};
+bool Installed[std::size(CleanedSignals)] {};
 
 // While it lives, a signal that would end the process first removes the
 // named temporary file. Signals the program ignores or handles itself are
 // left to it.
 class TTempSignalGuard {
 public:
-    TTempSignalGuard(int folder, const std::string& name) : lock_(TempMutex)
+    TTempSignalGuard(int folder, const std::string& name)
     {
-        TempFolder = folder;
-        std::snprintf(TempName, sizeof TempName, "%s", name.c_str());
-        TempArmed = 1;
+        const std::lock_guard<std::mutex> lock(TempMutex);
+        for (int i = 0; i < TempSlots && slot_ < 0; ++i)
+            if (!TempArmed[i]) slot_ = i;
+        if (slot_ >= 0) {
+            TempFolder[slot_] = folder;
+            std::snprintf(TempName[slot_], sizeof TempName[slot_], "%s", name.c_str());
+            TempArmed[slot_] = 1;
+        }
+        if (GuardsAlive++ > 0) return;
         for (std::size_t i = 0; i < std::size(CleanedSignals); ++i) {
             struct sigaction now {};
-            if (::sigaction(CleanedSignals[i], nullptr, &old_[i]) != 0 ||
-                (old_[i].sa_flags & SA_SIGINFO) != 0 || old_[i].sa_handler != SIG_DFL)
+            Installed[i] = false;
+            if (::sigaction(CleanedSignals[i], nullptr, &OldActions[i]) != 0 ||
+                (OldActions[i].sa_flags & SA_SIGINFO) != 0 || OldActions[i].sa_handler != SIG_DFL)
                 continue;
             now.sa_handler = RemoveTempAndReraise;
             sigemptyset(&now.sa_mask);
-            installed_[i] = ::sigaction(CleanedSignals[i], &now, nullptr) == 0;
+            Installed[i] = ::sigaction(CleanedSignals[i], &now, nullptr) == 0;
         }
     }
     ~TTempSignalGuard()
     {
-        for (std::size_t i = 0; i < std::size(CleanedSignals); ++i)
-            if (installed_[i]) ::sigaction(CleanedSignals[i], &old_[i], nullptr);
-        TempArmed = 0;
+        const std::lock_guard<std::mutex> lock(TempMutex);
+        if (--GuardsAlive == 0)
+            for (std::size_t i = 0; i < std::size(CleanedSignals); ++i)
+                if (Installed[i]) ::sigaction(CleanedSignals[i], &OldActions[i], nullptr);
+        if (slot_ >= 0) TempArmed[slot_] = 0;
     }
     TTempSignalGuard(const TTempSignalGuard&) = delete;
     TTempSignalGuard& operator=(const TTempSignalGuard&) = delete;
 
 private:
-    std::lock_guard<std::mutex> lock_;
-    struct sigaction old_[std::size(CleanedSignals)] {};
-    bool installed_[std::size(CleanedSignals)] {};
+    int slot_ = -1;
 };
 
 // While it lives, the signals that would end the process wait: an unnamed
@@ -634,6 +648,82 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
         // The rename itself reaches the disk only with its folder.
         TFd folder(::openat(target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder.Get() >= 0 && ::fsync(folder.Get()) != 0 && errno == EIO) throw ERomwrightError(writeText);
+    }
+}
+
+struct TFileBatch::TFile {
+    TTarget Target;
+    std::string CreateText;
+    std::string WriteText;
+    std::unique_ptr<TTempFile> Temp;
+    bool Replaced = false;
+    ~TFile()
+    {
+        // A link to nothing that this batch made into an empty file: gone
+        // again when the batch fails.
+        struct stat st {};
+        if (Target.Created && !Replaced &&
+            ::fstatat(Target.Folder.Get(), Target.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameInode(st, Target.Stat))
+            ::unlinkat(Target.Folder.Get(), Target.Name.c_str(), 0);
+    }
+};
+
+TFileBatch::TFileBatch() = default;
+TFileBatch::~TFileBatch()
+{
+    // The last opened goes first, as single writes would undo them.
+    while (!files_.empty()) files_.pop_back();
+}
+
+std::size_t TFileBatch::Open(const std::string& path, const std::string& createText)
+{
+    auto file = std::make_unique<TFile>();
+    file->Target = OpenTarget(path, createText);
+    file->CreateText = createText;
+    files_.push_back(std::move(file));
+    return files_.size() - 1;
+}
+
+void TFileBatch::Write(std::size_t index, const std::function<void(const TWriteChunk&)>& produce,
+                       const std::string& writeText)
+{
+    TFile& file = *files_.at(index);
+    const TTarget& target = file.Target;
+    mode_t mode = 0666;
+    if (target.File.Get() >= 0) {
+        mode = target.Stat.st_mode & 0777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    file.Temp = std::make_unique<TTempFile>(target, mode, file.CreateText);
+    if (target.File.Get() >= 0) {
+        [[maybe_unused]] const int owned = ::fchown(file.Temp->Fd(), target.Stat.st_uid, target.Stat.st_gid);
+    }
+    ::fchmod(file.Temp->Fd(), mode);
+    produce([&](std::string_view data) {
+        if (!WriteAll(file.Temp->Fd(), data.data(), data.size())) throw ERomwrightError(writeText);
+    });
+    file.WriteText = writeText;
+}
+
+void TFileBatch::Commit()
+{
+    // Every file named and closed before the first rename, so that what
+    // can fail fails while nothing is replaced; the signals wait from the
+    // first name to the last rename.
+    const TSignalsHeld held;
+    for (const auto& file : files_) {
+        if (!file->Temp) continue;
+        if (!file->Temp->Link(file->Temp->Fd())) Refuse(file->CreateText, ReasonText(errno));
+        if (!file->Temp->Close()) throw ERomwrightError(file->WriteText);
+    }
+    for (const auto& file : files_) {
+        if (!file->Temp) continue;
+        if (!file->Temp->RenameOver(file->Target.Name)) Refuse(file->CreateText, ReasonText(errno));
+        file->Replaced = true;
     }
 }
 

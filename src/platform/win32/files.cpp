@@ -409,12 +409,13 @@ private:
 // closing of handles deletes a temporary file marked for deletion; the
 // handler lets only the unmarking and the rename finish first, and removes a
 // file that could not be marked.
-std::mutex CommitMutex;
+// Recursive: a batch holds it across all its renames, each of which takes it.
+std::recursive_mutex CommitMutex;
 std::vector<std::wstring> UnmarkedTemps;
 
 BOOL WINAPI RemoveTempsAtConsoleEnd(DWORD)
 {
-    const std::lock_guard<std::mutex> lock(CommitMutex);
+    const std::lock_guard<std::recursive_mutex> lock(CommitMutex);
     for (const auto& name : UnmarkedTemps) ::DeleteFileW(name.c_str());
     return FALSE;
 }
@@ -443,7 +444,7 @@ public:
         }
         marked_ = MarkForDeletion(handle_, true);
         if (!marked_) {
-            const std::lock_guard<std::mutex> lock(CommitMutex);
+            const std::lock_guard<std::recursive_mutex> lock(CommitMutex);
             UnmarkedTemps.push_back(name_);
         }
     }
@@ -452,7 +453,7 @@ public:
         if (!committed_ && !marked_ && handle_ != INVALID_HANDLE_VALUE) marked_ = MarkForDeletion(handle_, true);
         if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
         if (!committed_ && !marked_) ::DeleteFileW(name_.c_str());
-        const std::lock_guard<std::mutex> lock(CommitMutex);
+        const std::lock_guard<std::recursive_mutex> lock(CommitMutex);
         std::erase(UnmarkedTemps, name_);
     }
     TTempFile(const TTempFile&) = delete;
@@ -466,7 +467,7 @@ public:
     bool RenameOver(const std::wstring& target)
     {
         TRenameTo rename(target);
-        const std::lock_guard<std::mutex> lock(CommitMutex);
+        const std::lock_guard<std::recursive_mutex> lock(CommitMutex);
         if (marked_ && !MarkForDeletion(handle_, false)) return false;
         marked_ = false;
         if (Retried([&] { return rename.Apply(handle_); })) {
@@ -714,6 +715,52 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
     });
     if (durability == TDurability::Synced && !::FlushFileBuffers(temp.Handle())) throw ERomwrightError(writeText);
     if (!temp.RenameOver(target)) Refuse(createText, ::GetLastError());
+}
+
+struct TFileBatch::TFile {
+    std::wstring Target;
+    std::string CreateText;
+    std::unique_ptr<TTempFile> Temp;
+};
+
+TFileBatch::TFileBatch() = default;
+TFileBatch::~TFileBatch() = default;
+
+std::size_t TFileBatch::Open(const std::string& path, const std::string& createText)
+{
+    auto file = std::make_unique<TFile>();
+    file->Target = ResolveOutput(Widen(path));
+    RefuseUnwritableTarget(file->Target, createText);
+    file->CreateText = createText;
+    files_.push_back(std::move(file));
+    return files_.size() - 1;
+}
+
+void TFileBatch::Write(std::size_t index, const std::function<void(const TWriteChunk&)>& produce,
+                       const std::string& writeText)
+{
+    TFile& file = *files_.at(index);
+    file.Temp = std::make_unique<TTempFile>(file.Target, file.CreateText);
+    produce([&](std::string_view data) {
+        const char* p = data.data();
+        std::size_t left = data.size();
+        while (left > 0) {
+            const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(file.Temp->Handle(), p, wanted, &written, nullptr) || written == 0)
+                throw ERomwrightError(writeText);
+            p += written;
+            left -= written;
+        }
+    });
+}
+
+void TFileBatch::Commit()
+{
+    // The console's end waits for the last rename.
+    const std::lock_guard<std::recursive_mutex> lock(CommitMutex);
+    for (const auto& file : files_)
+        if (file->Temp && !file->Temp->RenameOver(file->Target)) Refuse(file->CreateText, ::GetLastError());
 }
 
 void CheckReplaceable(const std::string& path, const std::string& createText)

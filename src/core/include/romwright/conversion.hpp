@@ -77,7 +77,18 @@ struct TConversionOptions {
     // from EntityName (else the output path's, as ever). A writer that
     // writes a second file beside its output cannot.
     bool WriteStandardOutput = false;
+    // Several outputs instead of one, 0 for none: Lanes (2, 4 or 8, at most
+    // the word's bytes) splits every word, lane 0 its least significant
+    // bits; Banks splits the depth, each bank addressed from 0. A part's
+    // path is OutputPath with "{bank}" and "{lane}" given its numbers, else
+    // with "_<bank>" and then "_<lane>" before the extension (PartPath).
+    int Lanes = 0;
+    int Banks = 0;
 };
+
+// The path of the part of bank and lane (each -1 where the run has none)
+// of a run writing to outputPath.
+std::string PartPath(const std::string& outputPath, int bank, int lane);
 
 // Runs one conversion. Never throws for anything the input, the paths or the
 // file system can do.

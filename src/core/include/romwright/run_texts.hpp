@@ -3,6 +3,7 @@
 // measure their result line with the same texts.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace romwright {
 
@@ -55,6 +56,29 @@ inline constexpr char TwinToStandardOutputText[] =
 
 // Added to DoneText when a second file was written beside the output.
 inline std::string TwinWrittenText(const std::string& twinPath) { return " Memory file: " + QuotedText(twinPath) + "."; }
+
+// Lanes and banks a run cannot make.
+inline std::string LanesProblemText(int lanes, int wordBits)
+{
+    return "Words of " + std::to_string(wordBits) + " bits cannot be split into " + std::to_string(lanes) +
+           " lanes. Choose 2, 4 or 8 lanes of at least a byte each.";
+}
+inline std::string BanksProblemText(int banks, std::uint64_t depth)
+{
+    return "A memory of " + std::to_string(depth) + " words cannot be split into " + std::to_string(banks) +
+           " banks of equal depth.";
+}
+inline constexpr char PartsToStandardOutputText[] =
+    "Lanes and banks write several files, so they cannot write to standard output.";
+
+// Added to DoneText when a run wrote several parts: label "Parts", or
+// "Memory files" for their second files.
+inline std::string PathsWrittenText(const char* label, const std::vector<std::string>& paths)
+{
+    std::string text = std::string(" ") + label + ":";
+    for (std::size_t i = 0; i < paths.size(); ++i) text += (i ? ", " : " ") + QuotedText(paths[i]);
+    return text + ".";
+}
 
 inline std::string CannotCreateText(const std::string& outputPath) { return "Cannot create file " + QuotedText(outputPath); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "romwright/platform/sink.hpp"
 
@@ -158,6 +159,33 @@ enum class TDurability { Renamed, Synced };
 // produce hands the bytes to the chunk writer it is given.
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability);
+
+// Several files replaced all or none, each the way WriteFileAtomically
+// replaces one: Open opens a target as that write does (and refuses it with
+// the same text), Write puts a file's bytes in its temporary file beside it,
+// Commit renames them all. Nothing is replaced before Commit: a batch that
+// fails or is dropped before it removes its temporary files and leaves
+// every target as it was. Commit renames with the signals that end a
+// process held (on Windows, with the console's end waiting), so only a
+// crash between two renames leaves some files new and some old.
+class TFileBatch {
+public:
+    TFileBatch();
+    ~TFileBatch();
+    TFileBatch(const TFileBatch&) = delete;
+    TFileBatch& operator=(const TFileBatch&) = delete;
+
+    // The file's number in the batch.
+    std::size_t Open(const std::string& path, const std::string& createText);
+    void Write(std::size_t file, const std::function<void(const TWriteChunk&)>& produce, const std::string& writeText);
+    // Every file written replaces its target, in the order opened; a file
+    // opened but not written stays as it is.
+    void Commit();
+
+private:
+    struct TFile;
+    std::vector<std::unique_ptr<TFile>> files_;
+};
 
 // Throws what replacing the existing file at path would be refused for
 // (createText + ". " + the reason, or the folder's text), before any byte
