@@ -69,6 +69,8 @@ constexpr char UsageOptions[] =
     "  --fill BYTE      the value of every byte without data; default 0\n"
     "  --strict         every line must be a well-formed record, its checksum valid;\n"
     "                   the first bad line stops the run\n"
+    "  --allow-empty    write a ROM of fill for an input without data, which is\n"
+    "                   otherwise an error\n"
     "  -q, --quiet      print no result line on standard output\n";
 
 constexpr char UsageEnd[] =
@@ -82,6 +84,15 @@ constexpr char UsageEnd[] =
     "Exit status: 0 written, 1 nothing written (message on stderr), 2 usage error.\n";
 
 std::string OneOf(const std::vector<std::string>& names);
+
+// The extensions that choose a format, each once: ".vhd .vhdl .v ...".
+std::string ExtensionList()
+{
+    std::string list;
+    for (const TFormatName& name : OutputFormats())
+        if (!name.Extensions.empty()) list += (list.empty() ? "" : " ") + name.Extensions;
+    return list;
+}
 
 // The output formats by name, each once, in the writers' order.
 std::vector<std::string> FormatNames()
@@ -103,9 +114,11 @@ std::string Usage()
            "Turns a firmware image into a ROM or memory file, in words of 8 to 64 bits:\n"
            "INPUT is Intel HEX, S-records, ELF or binary (--input; an ELF or S-records\n"
            "are known by their first bytes, anything else is read as Intel HEX), OUTPUT\n"
-           "is VHDL, Verilog, a $readmemh file, MIF or COE (--format; VHDL by default).\n"
-           "A VHDL entity is named after OUTPUT's file name less its last four\n"
-           "characters, a Verilog module after it less its extension.\n"
+           "is VHDL, Verilog, a $readmemh file, MIF or COE (--format; by default as\n"
+           "OUTPUT's extension says: " + ExtensionList() + ", any other VHDL).\n"
+           "A design is named after OUTPUT's file name less such an extension; a VHDL\n"
+           "entity otherwise less its last four characters, a Verilog module less its\n"
+           "extension.\n"
            "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
            "else there; a VHDL or Verilog design then needs --entity.\n"
            "\n"
@@ -249,7 +262,7 @@ std::string OneOf(const std::vector<std::string>& names)
 // The long options less their dashes, in the help's order.
 const std::vector<std::string> LongOptions{"size",  "width",  "endian", "format",   "input", "style",
                                            "entity", "base",  "load",   "extended", "fill",  "strict",
-                                           "quiet", "help",   "version"};
+                                           "allow-empty", "quiet", "help", "version"};
 
 // The long option "--" + typed names, whole or cut short while it names one
 // alone; its "--name", or the usage error in problem.
@@ -293,6 +306,9 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     options.Conversion.AutoSize = true;
     // Without --input an ELF or S-records are known by their first bytes.
     options.Conversion.DetectInput = true;
+    // A ROM of fill alone is mostly a wrong input, found only on the hardware.
+    options.Conversion.RefuseEmpty = true;
+    options.Conversion.HexAddresses = true;
     const auto fail = [&](std::string why) {
         options.Action = TCliOptions::TAction::UsageError;
         options.Error = std::move(why);
@@ -302,6 +318,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     bool optionsDone = false;
     bool styleGiven = false;
     bool loadGiven = false;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const char* const systemHelp = SystemHelpSwitch();
@@ -328,7 +345,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             name = *option;
         }
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
-                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q";
+                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q" ||
+                          name == "--allow-empty";
         if (flag && equals != std::string::npos) return fail("option '" + name + "' doesn't allow an argument");
         if (name == "--help" || name == "-h") {
             options.Action = TCliOptions::TAction::Help;
@@ -340,6 +358,10 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
         if (name == "--extended" || name == "--strict") {
             (name == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;
+            continue;
+        }
+        if (name == "--allow-empty") {
+            options.Conversion.RefuseEmpty = false;
             continue;
         }
         if (name == "--quiet" || name == "-q") {
@@ -393,6 +415,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             if (StylesOf(value).empty())
                 return fail("--format: '" + value + "' is not " + OneOf(formats) + DidYouMean(value, formats));
             c.Format = value;
+            formatGiven = true;
         } else if (name == "--input") {
             const std::vector<std::string> inputs = InputFormats();
             if (std::find(inputs.begin(), inputs.end(), value) == inputs.end())
@@ -417,12 +440,18 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
     }
     TConversionOptions& c = options.Conversion;
+    std::string theFormat = "the " + c.Format + " format";
+    if (!formatGiven && paths.size() == 2 && paths[1] != "-")
+        if (const std::string format = FormatOfPath(paths[1]); !format.empty()) {
+            c.Format = format;
+            theFormat = "the " + format + " format, chosen by OUTPUT's extension,";
+        }
     const std::vector<std::string> styles = StylesOf(c.Format);
     const bool styled = styles.front() != "";
     bool named = false; // the writers of the format name a design unit
     for (const TFormatName& format : OutputFormats()) named |= format.Format == c.Format && format.NamesDesign;
-    if (!styled && styleGiven) return fail("--style: the " + c.Format + " format has no style");
-    if (!named && c.EntityName) return fail("--entity: the " + c.Format + " format names no design unit");
+    if (!styled && styleGiven) return fail("--style: " + theFormat + " has no style");
+    if (!named && c.EntityName) return fail("--entity: " + theFormat + " names no design unit");
     if (loadGiven && !InputTakesLoadAddress(c.InputFormat))
         return fail("--load: the " + c.InputFormat + " input carries its own addresses");
     if (!styled) c.Style = "";
@@ -430,7 +459,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         return fail("--style: " + NeitherNor(c.Style, styles));
     if (c.EntityName)
         if (const std::string problem = EntityNameProblem(c.Format, c.Style, *c.EntityName); !problem.empty())
-            return fail("--entity: " + problem);
+            return fail("--entity: " + problem + "; choose another");
     const std::uint32_t wordBytes = static_cast<std::uint32_t>(c.WordBits / 8);
     if (c.MemoryBytes % wordBytes != 0)
         return fail("--size: " + std::to_string(c.MemoryBytes) + (c.MemoryBytes == 1 ? " byte" : " bytes") +
@@ -485,7 +514,20 @@ int RunCli(const TCliOptions& options)
         if (const std::string problem = OutputPathProblem(options.OutputPath); !problem.empty())
             return refused(options.OutputPath, problem);
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
-    const auto result = RunConversion(input, options.OutputPath, c);
+    // The design's name from OUTPUT's name less its extension; one that will
+    // not do is told with why, and the way out.
+    TConversionOptions run = c;
+    if (!run.EntityName && !run.WriteStandardOutput) {
+        const std::string name = DesignNameOfPath(run.Format, run.Style, options.OutputPath);
+        std::string problem = EntityNameProblem(run.Format, run.Style, name);
+        if (name.empty() && !problem.empty()) problem = "OUTPUT's name gives no design name";
+        if (!problem.empty()) {
+            WriteConsoleText(stderr, "romwright-cli: " + problem + "; choose another with --entity NAME\n");
+            return 1;
+        }
+        if (!name.empty()) run.EntityName = name;
+    }
+    const auto result = RunConversion(input, options.OutputPath, run);
     for (const std::string& warning : result.Warnings)
         WriteConsoleText(stderr, "romwright-cli: warning: " + input + ": " + warning + "\n");
     if (result.Outcome == TRunOutcome::Written) {

@@ -166,8 +166,11 @@ void detail::StopOnTwoValues(const void* context, std::int64_t addr, unsigned ha
     // and the one the user can look up.
     const auto* const options = static_cast<const TConversionOptions*>(context);
     std::string where = std::to_string(addr);
+    std::string aside = options && options->HexAddresses && addr > 0xFFFF ? "0x" + HexText(addr) : "";
     if (options && (options->Base != 0 || options->Extended))
-        where += " (input address 0x" + HexText((static_cast<std::uint64_t>(addr) + options->Base) & 0xFFFFFFFF) + ")";
+        aside += (aside.empty() ? "" : "; ") + std::string("input address 0x") +
+                 HexText((static_cast<std::uint64_t>(addr) + options->Base) & 0xFFFFFFFF);
+    if (!aside.empty()) where += " (" + aside + ")";
     throw ERomwrightError("Address " + where + " has two values: " + std::to_string(had) + " and " +
                           std::to_string(given));
 }
@@ -255,8 +258,9 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                                     throw;
                                 }
                             });
+        const TReaderEntry* read = reader;
         try {
-            const TReaderEntry* chosen = reader;
+            const TReaderEntry*& chosen = read;
             if (options.DetectInput) {
                 char head[4];
                 if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
@@ -270,9 +274,12 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
             return InputProblem(e, nullptr, nullptr, {});
         }
 
+        if (options.RefuseEmpty && image.Runs().empty() && image.MaxAddr() == 0)
+            return InputProblem(ERomwrightError(read->NoData), nullptr, nullptr, {});
+
         const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1)
-            return {TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr())};
+            return {TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr(), options.HexAddresses)};
 
         TWriterSetup setup = Shape(entityName, sizeBytes, options);
         const std::string twinName = twin ? FinalPathComponent(twinPath) : std::string();
@@ -297,7 +304,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         setup.TwinName = twinName;
         writeFile(outputPath, *writer->Make(image, setup));
 
-        std::string done = DoneText(image.MaxAddr(), sizeBytes);
+        std::string done = DoneText(image.MaxAddr(), sizeBytes, options.HexAddresses);
         if (twin) done += TwinWrittenText(twinPath);
         return {TRunOutcome::Written, done};
     } catch (const std::bad_alloc&) {
