@@ -519,10 +519,10 @@ int RunCli(const TCliOptions& options)
     TConversionOptions run = c;
     if (!run.EntityName && !run.WriteStandardOutput) {
         const std::string name = DesignNameOfPath(run.Format, run.Style, options.OutputPath);
-        std::string problem = EntityNameProblem(run.Format, run.Style, name);
-        if (name.empty() && !problem.empty()) problem = "OUTPUT's name gives no design name";
-        if (!problem.empty()) {
-            WriteConsoleText(stderr, "romwright-cli: " + problem + "; choose another with --entity NAME\n");
+        if (const std::string problem = EntityNameProblem(run.Format, run.Style, name); !problem.empty()) {
+            WriteConsoleText(stderr, "romwright-cli: " + (name.empty() ? "OUTPUT's name gives no design name; choose one"
+                                                                       : problem + "; choose another") +
+                                         " with --entity NAME\n");
             return 1;
         }
         if (!name.empty()) run.EntityName = name;

@@ -165,11 +165,13 @@ void detail::StopOnTwoValues(const void* context, std::int64_t addr, unsigned ha
     // With a base or extended records the input address is another number,
     // and the one the user can look up.
     const auto* const options = static_cast<const TConversionOptions*>(context);
+    // The command line's hex beside the decimal, unless the input address
+    // shows the same number.
     std::string where = std::to_string(addr);
-    std::string aside = options && options->HexAddresses && addr > 0xFFFF ? "0x" + HexText(addr) : "";
+    std::string aside = options && options->HexAddresses && addr > 0xFFFF && options->Base == 0 ? "0x" + HexText(addr) : "";
     if (options && (options->Base != 0 || options->Extended))
-        aside += (aside.empty() ? "" : "; ") + std::string("input address 0x") +
-                 HexText((static_cast<std::uint64_t>(addr) + options->Base) & 0xFFFFFFFF);
+        aside = (options->HexAddresses && addr > 0xFFFF && options->Base != 0 ? "0x" + HexText(addr) + "; " : "") +
+                "input address 0x" + HexText((static_cast<std::uint64_t>(addr) + options->Base) & 0xFFFFFFFF);
     if (!aside.empty()) where += " (" + aside + ")";
     throw ERomwrightError("Address " + where + " has two values: " + std::to_string(had) + " and " +
                           std::to_string(given));
