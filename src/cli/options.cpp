@@ -85,6 +85,24 @@ constexpr char UsageEnd[] =
 
 std::string OneOf(const std::vector<std::string>& names);
 
+// text in lines of at most 79 columns, broken at blanks.
+std::string Wrapped(const std::string& text)
+{
+    std::string lines;
+    std::size_t lineStart = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end - lineStart > 79 && at > lineStart) {
+            lines.back() = '\n';
+            lineStart = at;
+        }
+        lines.append(text, at, end - at);
+        lines += end < text.size() ? ' ' : '\n';
+        at = end + 1;
+    }
+    return lines;
+}
+
 // The extensions that choose a format, each once: ".vhd .vhdl .v ...".
 std::string ExtensionList()
 {
@@ -114,11 +132,10 @@ std::string Usage()
            "Turns a firmware image into a ROM or memory file, in words of 8 to 64 bits:\n"
            "INPUT is Intel HEX, S-records, ELF or binary (--input; an ELF or S-records\n"
            "are known by their first bytes, anything else is read as Intel HEX), OUTPUT\n"
-           "is VHDL, Verilog, a $readmemh file, MIF or COE (--format; by default as\n"
-           "OUTPUT's extension says: " + ExtensionList() + ", any other VHDL).\n"
-           "A design is named after OUTPUT's file name less such an extension; a VHDL\n"
-           "entity otherwise less its last four characters, a Verilog module less its\n"
-           "extension.\n"
+           "is VHDL, Verilog, a $readmemh file, MIF or COE (--format).\n" +
+           Wrapped("Without --format OUTPUT's extension chooses: " + ExtensionList() +
+                   "; any other is VHDL. A design is named after OUTPUT's file name less such an extension; a "
+                   "VHDL entity otherwise less its last four characters, a Verilog module less its extension.") +
            "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
            "else there; a VHDL or Verilog design then needs --entity.\n"
            "\n"
