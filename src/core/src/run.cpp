@@ -165,13 +165,16 @@ void detail::StopOnTwoValues(const void* context, std::int64_t addr, unsigned ha
     // With a base or extended records the input address is another number,
     // and the one the user can look up.
     const auto* const options = static_cast<const TConversionOptions*>(context);
+    const bool inputAddress = options && (options->Base != 0 || options->Extended);
     // The command line's hex beside the decimal, unless the input address
     // shows the same number.
+    std::string aside;
+    if (options && options->HexAddresses && addr > 0xFFFF && (!inputAddress || options->Base != 0))
+        aside = "0x" + HexText(addr);
+    if (inputAddress)
+        aside += (aside.empty() ? "input address 0x" : "; input address 0x") +
+                 HexText((static_cast<std::uint64_t>(addr) + options->Base) & 0xFFFFFFFF);
     std::string where = std::to_string(addr);
-    std::string aside = options && options->HexAddresses && addr > 0xFFFF && options->Base == 0 ? "0x" + HexText(addr) : "";
-    if (options && (options->Base != 0 || options->Extended))
-        aside = (options->HexAddresses && addr > 0xFFFF && options->Base != 0 ? "0x" + HexText(addr) + "; " : "") +
-                "input address 0x" + HexText((static_cast<std::uint64_t>(addr) + options->Base) & 0xFFFFFFFF);
     if (!aside.empty()) where += " (" + aside + ")";
     throw ERomwrightError("Address " + where + " has two values: " + std::to_string(had) + " and " +
                           std::to_string(given));
@@ -262,13 +265,12 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                             });
         const TReaderEntry* read = reader;
         try {
-            const TReaderEntry*& chosen = read;
             if (options.DetectInput) {
                 char head[4];
                 if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
-                    chosen = found;
+                    read = found;
             }
-            chosen->Read(source, buffer.ReadBlock(), image,
+            read->Read(source, buffer.ReadBlock(), image,
                          TReadOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings});
         } catch (const EInputError& e) {
             return InputProblem(e, readFailed ? nullptr : &e, &source, buffer.ReadBlock());
