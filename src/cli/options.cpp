@@ -78,6 +78,8 @@ constexpr char UsageOptions[] =
     "                   INPUT's data, every 256-word slice distinct, in the twin\n"
     "                   too; INPUT is still read and checked and sizes an auto\n"
     "                   ROM. For a bitstream whose ROM is swapped later (icebram)\n"
+    "  --allow-empty    write a ROM of fill for an input without data, which is\n"
+    "                   otherwise an error\n"
     "  -q, --quiet      print no result line on standard output\n";
 
 constexpr char UsageEnd[] =
@@ -114,6 +116,33 @@ std::string Wrapped(const std::string& text)
     return lines;
 }
 
+// text in lines of at most 79 columns, broken at blanks.
+std::string WrappedText(const std::string& text)
+{
+    std::string lines;
+    std::size_t lineStart = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end - lineStart > 79 && at > lineStart) {
+            lines.back() = '\n';
+            lineStart = at;
+        }
+        lines.append(text, at, end - at);
+        lines += end < text.size() ? ' ' : '\n';
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The extensions that choose a format, each once: ".vhd .vhdl .v ...".
+std::string ExtensionList()
+{
+    std::string list;
+    for (const TFormatName& name : OutputFormats())
+        if (!name.Extensions.empty()) list += (list.empty() ? "" : " ") + name.Extensions;
+    return list;
+}
+
 // The output formats by name, each once, in the writers' order.
 std::vector<std::string> FormatNames()
 {
@@ -135,9 +164,10 @@ std::string Usage()
            "INPUT is Intel HEX, S-records, ELF or binary (--input; an ELF or S-records\n"
            "are known by their first bytes, anything else is read as Intel HEX), OUTPUT\n"
            "is VHDL, Verilog, a $readmemh file, MIF, COE, an EPROM image (bin, ihex,\n"
-           "srec) or a vendor's memory file (--format; VHDL by default).\n"
-           "A VHDL entity is named after OUTPUT's file name less its last four\n"
-           "characters, a Verilog module after it less its extension.\n"
+           "srec) or a vendor's memory file (--format).\n" +
+           WrappedText("Without --format OUTPUT's extension chooses: " + ExtensionList() +
+                       "; any other is VHDL. A design is named after OUTPUT's file name less such an extension; a "
+                       "VHDL entity otherwise less its last four characters, a Verilog module less its extension.") +
            "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
            "else there; a VHDL or Verilog design then needs --entity.\n"
            "\n"
@@ -281,8 +311,8 @@ std::string OneOf(const std::vector<std::string>& names)
 // The long options less their dashes, in the help's order.
 const std::vector<std::string> LongOptions{"size",   "width",  "endian", "lanes",    "banks", "format",
                                            "input",  "style",  "entity", "base",     "load",  "extended",
-                                           "fill",   "skip-fill", "strict", "placeholder", "quiet", "help",
-                                           "version"};
+                                           "fill",   "skip-fill", "strict", "allow-empty", "placeholder",
+                                           "quiet",  "help",   "version"};
 
 // The long option "--" + typed names, whole or cut short while it names one
 // alone; its "--name", or the usage error in problem.
@@ -326,6 +356,9 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     options.Conversion.AutoSize = true;
     // Without --input an ELF or S-records are known by their first bytes.
     options.Conversion.DetectInput = true;
+    // A ROM of fill alone is mostly a wrong input, found only on the hardware.
+    options.Conversion.RefuseEmpty = true;
+    options.Conversion.HexAddresses = true;
     const auto fail = [&](std::string why) {
         options.Action = TCliOptions::TAction::UsageError;
         options.Error = std::move(why);
@@ -335,6 +368,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     bool optionsDone = false;
     bool styleGiven = false;
     bool loadGiven = false;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const char* const systemHelp = SystemHelpSwitch();
@@ -362,7 +396,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
                           name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q" ||
-                          name == "--skip-fill";
+                          name == "--skip-fill" || name == "--allow-empty";
         if (flag && equals != std::string::npos) return fail("option '" + name + "' doesn't allow an argument");
         if (name == "--help" || name == "-h") {
             options.Action = TCliOptions::TAction::Help;
@@ -378,6 +412,10 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
         if (name == "--skip-fill") {
             options.Conversion.SkipFill = true;
+            continue;
+        }
+        if (name == "--allow-empty") {
+            options.Conversion.RefuseEmpty = false;
             continue;
         }
         // Its seed only as "--placeholder=SEED": a word after it is a path.
@@ -453,6 +491,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             if (StylesOf(value).empty())
                 return fail("--format: '" + value + "' is not " + OneOf(formats) + DidYouMean(value, formats));
             c.Format = value;
+            formatGiven = true;
         } else if (name == "--input") {
             const std::vector<std::string> inputs = InputFormats();
             if (std::find(inputs.begin(), inputs.end(), value) == inputs.end())
@@ -477,6 +516,12 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
     }
     TConversionOptions& c = options.Conversion;
+    std::string theFormat = "the " + c.Format + " format";
+    if (!formatGiven && paths.size() == 2 && paths[1] != "-")
+        if (const std::string format = FormatOfPath(paths[1]); !format.empty()) {
+            c.Format = format;
+            theFormat = "the " + format + " format, chosen by OUTPUT's extension,";
+        }
     const std::vector<std::string> styles = StylesOf(c.Format);
     const bool styled = styles.front() != "";
     bool named = false; // the writers of the format name a design unit
@@ -485,9 +530,9 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         named |= format.Format == c.Format && format.NamesDesign;
         skips |= format.Format == c.Format && format.SkipsFill;
     }
-    if (!styled && styleGiven) return fail("--style: the " + c.Format + " format has no style");
-    if (!named && c.EntityName) return fail("--entity: the " + c.Format + " format names no design unit");
-    if (!skips && c.SkipFill) return fail("--skip-fill: the " + c.Format + " format writes every address");
+    if (!styled && styleGiven) return fail("--style: " + theFormat + " has no style");
+    if (!named && c.EntityName) return fail("--entity: " + theFormat + " names no design unit");
+    if (!skips && c.SkipFill) return fail("--skip-fill: " + theFormat + " writes every address");
     if (loadGiven && !InputTakesLoadAddress(c.InputFormat))
         return fail("--load: the " + c.InputFormat + " input carries its own addresses");
     if (!styled) c.Style = "";
@@ -495,7 +540,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         return fail("--style: " + NeitherNor(c.Style, styles));
     if (c.EntityName)
         if (const std::string problem = EntityNameProblem(c.Format, c.Style, *c.EntityName); !problem.empty())
-            return fail("--entity: " + problem);
+            return fail("--entity: " + problem + "; choose another");
     const std::uint32_t wordBytes = static_cast<std::uint32_t>(c.WordBits / 8);
     if (c.MemoryBytes % wordBytes != 0)
         return fail("--size: " + std::to_string(c.MemoryBytes) + (c.MemoryBytes == 1 ? " byte" : " bytes") +
@@ -555,7 +600,20 @@ int RunCli(const TCliOptions& options)
         if (const std::string problem = OutputPathProblem(options.OutputPath); !problem.empty())
             return refused(options.OutputPath, problem);
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
-    const auto result = RunConversion(input, options.OutputPath, c);
+    // The design's name from OUTPUT's name less its extension; one that will
+    // not do is told with why, and the way out.
+    TConversionOptions run = c;
+    if (!run.EntityName && !run.WriteStandardOutput) {
+        const std::string name = DesignNameOfPath(run.Format, run.Style, options.OutputPath);
+        if (const std::string problem = EntityNameProblem(run.Format, run.Style, name); !problem.empty()) {
+            WriteConsoleText(stderr, "romwright-cli: " + (name.empty() ? "OUTPUT's name gives no design name; choose one"
+                                                                       : problem + "; choose another") +
+                                         " with --entity NAME\n");
+            return 1;
+        }
+        if (!name.empty()) run.EntityName = name;
+    }
+    const auto result = RunConversion(input, options.OutputPath, run);
     for (const std::string& warning : result.Warnings)
         WriteConsoleText(stderr, "romwright-cli: warning: " + input + ": " + warning + "\n");
     if (result.Outcome == TRunOutcome::Written) {

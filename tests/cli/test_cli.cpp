@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "elf_file.hpp"
 #include "hex_record.hpp"
 #include "romwright/conversion.hpp"
 #include "shell.hpp"
@@ -93,9 +94,9 @@ TEST_F(Cli, UnitsAndShortenedOptions)
         args.push_back(dir / "rom.vhd");
         const TCliRun run = Run(args);
         EXPECT_EQ(run.Exit, 0) << row.Args[0] << run.Err;
-        const int maxAddr = row.Args[0].starts_with("--ext") ? 0x10000 : 0;
-        EXPECT_EQ(run.Out, "Done! Max used addr is " + std::to_string(maxAddr) + " (dec), memory size is " +
-                               std::to_string(row.Bytes) + " bytes.\n")
+        const std::string maxAddr = row.Args[0].starts_with("--ext") ? "65536 (0x10000)" : "0 (dec)";
+        EXPECT_EQ(run.Out, "Done! Max used addr is " + maxAddr + ", memory size is " + std::to_string(row.Bytes) +
+                               " bytes.\n")
             << row.Args[0];
     }
 }
@@ -117,6 +118,16 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
 {
     WriteFile(dir / "big.hex", ":0100800041BE\n");
     WriteFile(dir / "bad.hex", ":01000000ZZBE\n");
+    WriteFile(dir / "text.txt", "firmware 1.2\n");
+    WriteFile(dir / "empty.srec", "S00600004844521B\nS9030000FC\n");
+    WriteFile(dir / "empty.bin", "");
+    test::TElf note;
+    note.Phs.push_back({.Type = 4}); // PT_NOTE
+    WriteFile(dir / "note.elf", note.Bytes());
+    const std::string extended = test::HexRecord(0, std::vector<unsigned char>{0, 1}, 4) + "\n";
+    WriteFile(dir / "high.hex", extended + ":0100000041BE\n");
+    WriteFile(dir / "twice.hex", extended + test::HexRecord(0x1170, std::vector<unsigned char>{1}) + "\n" +
+                                     test::HexRecord(0x1170, std::vector<unsigned char>{2}) + "\n");
     struct TRow {
         std::string Input;
         std::string Output;
@@ -131,8 +142,29 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         {dir / "none.hex", dir / "rom.vhd", "romwright-cli: " + dir / "none.hex" + ": No such file or directory\n"},
         {dir / "bad.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "bad.hex" + ":1: ''$ZZ'' is not a valid integer value\n"},
-        {dir / "big.hex", dir / "rom",
-         "romwright-cli: Entity name \"\" is not a valid VHDL identifier. Choose another output file name.\n"},
+        {dir / "big.hex", dir / "rom", "romwright-cli: OUTPUT's name gives no design name; choose one with --entity NAME\n"},
+        // A name refused says why, and the way out.
+        {dir / "big.hex", dir / "out.vhd",
+         "romwright-cli: Entity name \"out\" is a reserved word in VHDL; choose another with --entity NAME\n"},
+        {dir / "big.hex", dir / "module.v",
+         "romwright-cli: Module name \"module\" is a keyword of Verilog or SystemVerilog; choose another with --entity "
+         "NAME\n"},
+        // An input that gives no data byte writes nothing, saying what was looked for.
+        {dir / "text.txt", dir / "rom.vhd", "romwright-cli: " + dir / "text.txt" + ": no data records\n"},
+        {dir / "empty.srec", dir / "rom.vhd", "romwright-cli: " + dir / "empty.srec" + ": no data records\n"},
+        {dir / "empty.bin", dir / "rom.vhd", "romwright-cli: " + dir / "empty.bin" + ": no bytes\n",
+         {"--input", "binary"}},
+        {dir / "note.elf", dir / "rom.vhd", "romwright-cli: " + dir / "note.elf" + ": no loadable segments\n"},
+        // Past 0xFFFF an address is also given in hexadecimal.
+        {dir / "high.hex", dir / "rom.vhd",
+         "romwright-cli: Memory size 1024 bytes is too small. Max addr is 65536 (0x10000).\n", {"--size", "1k", "--extended"}},
+        {dir / "twice.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "twice.hex" + ":3: Address 70000 (input address 0x11170) has two values: 1 and 2\n",
+         {"--extended"}},
+        {dir / "twice.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "twice.hex" +
+             ":3: Address 69984 (0x11160; input address 0x11170) has two values: 1 and 2\n",
+         {"--extended", "--base", "0x10"}},
     };
     for (const auto& row : rows) {
         std::vector<std::string> args = row.Options;
@@ -143,6 +175,129 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err, row.Message);
         EXPECT_FALSE(std::filesystem::exists(row.Output));
+    }
+}
+
+// Without --format the output's extension chooses the format, and the
+// design is named after the file less that extension: the same bytes as
+// the format and the name given.
+TEST_F(Cli, FormatAndNameFromTheOutputsName)
+{
+    WriteFile(dir / "in.hex", test::HexRecord(0, std::vector<unsigned char>{0x12, 0x34, 0x56}) + "\n");
+    struct TRow {
+        std::string Output;
+        std::vector<std::string> Given;
+        std::vector<std::string> Options = {};
+    };
+    const TRow rows[] = {
+        {"rom.vhd", {"--format", "vhdl", "--entity", "rom"}},
+        {"rom.vhdl", {"--format", "vhdl", "--entity", "rom"}},
+        {"Boot.VHDL", {"--format", "vhdl", "--entity", "Boot"}},
+        {"rom.v", {"--format", "verilog", "--entity", "rom"}},
+        {"Boot.V", {"--format", "verilog", "--entity", "Boot"}},
+        {"rom.mem", {"--format", "mem"}},
+        {"rom.mif", {"--format", "mif"}},
+        {"rom.coe", {"--format", "coe"}},
+        // Any other name: VHDL, less four characters, as the window names it.
+        {"rom.txt", {"--format", "vhdl", "--entity", "rom"}},
+        {"boot_rom", {"--format", "vhdl", "--entity", "boot"}},
+        // A format named keeps the name from a known extension.
+        {"rom.v", {"--format", "vhdl", "--entity", "rom"}, {"--format", "vhdl"}},
+        {"rom.vhdl", {"--format", "verilog", "--entity", "rom"}, {"--format", "verilog"}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> byName = row.Options, given = row.Given;
+        for (auto* args : {&byName, &given}) args->push_back(dir / "in.hex");
+        byName.push_back(dir / row.Output);
+        given.push_back(dir / "given.out");
+        ASSERT_EQ(Run(byName).Exit, 0) << row.Output;
+        ASSERT_EQ(Run(given).Exit, 0) << row.Output;
+        EXPECT_EQ(ReadFile(dir / row.Output), ReadFile(dir / "given.out")) << row.Output;
+        std::filesystem::remove(dir / row.Output);
+    }
+    // What a format chosen by the extension cannot take is told as such.
+    const TCliRun styled = Run({"--style", "sync", dir / "in.hex", dir / "rom.mem"});
+    EXPECT_EQ(styled.Exit, 2);
+    EXPECT_EQ(styled.Err, "romwright-cli: --style: the mem format, chosen by OUTPUT's extension, has no style\n"
+                          "Try 'romwright-cli --help'.\n");
+}
+
+// The names a design cannot take, each refused with what it clashes with.
+TEST_F(Cli, RefusedNamesSayWhy)
+{
+    WriteFile(dir / "in.hex", ":0100000041BE\n");
+    struct TRow {
+        std::vector<std::string> Options;
+        std::string Why;
+    };
+    const TRow rows[] = {
+        {{"--format", "verilog", "--entity", "Addr"}, "Module name \"Addr\" is a port of the module"},
+        {{"--format", "verilog", "--style", "sync", "--entity", "Clk"}, "Module name \"Clk\" is a port of the module"},
+        {{"--format", "verilog", "--entity", "MemData"}, "Module name \"MemData\" is a name declared inside the module"},
+        {{"--format", "verilog", "--style", "sync", "--entity", "mem"},
+         "Module name \"mem\" is a name declared inside the module"},
+        {{"--format", "verilog", "--style", "sync", "--entity", "Word"},
+         "Module name \"Word\" is a name declared inside the module"},
+        {{"--format", "verilog", "--entity", "logic"}, "Module name \"logic\" is a keyword of Verilog or SystemVerilog"},
+        {{"--format", "verilog", "--entity", "bit"}, "Module name \"bit\" is a keyword of Verilog or SystemVerilog"},
+        {{"--format", "verilog", "--entity", "1rom"},
+         "Module name \"1rom\" is not a Verilog identifier: a letter or _ first, then letters, digits, _ and $"},
+        {{"--entity", "Default"}, "Entity name \"Default\" is a reserved word in VHDL"},
+        {{"--entity", "signal"}, "Entity name \"signal\" is a reserved word in VHDL"},
+        {{"--entity", "std_logic"}, "Entity name \"std_logic\" is a name the design's own text uses"},
+        {{"--style", "sync", "--entity", "rising_edge"}, "Entity name \"rising_edge\" is a name the design's own text uses"},
+        {{"--entity", "rom_"},
+         "Entity name \"rom_\" is not a VHDL identifier: a letter first, then letters, digits and single underscores, "
+         "none at the end"},
+        {{"--entity", "1rom"},
+         "Entity name \"1rom\" is not a VHDL identifier: a letter first, then letters, digits and single underscores, "
+         "none at the end"},
+        {{"--entity", std::string(1022, 'a')},
+         "Entity name \"" + std::string(1022, 'a') +
+             "\" is longer than 1021 characters, Romwright's limit: the architecture's name adds \"_0\" to it"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = row.Options;
+        args.push_back(dir / "in.hex");
+        args.push_back(dir / "rom.out");
+        const TCliRun run = Run(args);
+        EXPECT_EQ(run.Exit, 2);
+        EXPECT_EQ(run.Err, "romwright-cli: --entity: " + row.Why + "; choose another\nTry 'romwright-cli --help'.\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "rom.out"));
+    }
+}
+
+// --allow-empty writes the ROM of fill an input without data gives, as the
+// window does; past 0xFFFF the result line gives the address in hexadecimal too.
+TEST_F(Cli, AllowEmptyAndTheResultLinesAddress)
+{
+    WriteFile(dir / "text.txt", "firmware 1.2\n");
+    const TCliRun empty = Run({"--allow-empty", "--fill", "0xFF", dir / "text.txt", dir / "empty.vhd"});
+    EXPECT_EQ(empty.Exit, 0);
+    EXPECT_EQ(empty.Out, "Done! Max used addr is 0 (dec), memory size is 128 bytes.\n");
+    TConversionOptions window;
+    window.Fill = 0xFF;
+    window.EntityName = "empty";
+    ASSERT_EQ(RunConversion(dir / "text.txt", dir / "window.vhd", window).Outcome, TRunOutcome::Written);
+    EXPECT_EQ(ReadFile(dir / "empty.vhd"), ReadFile(dir / "window.vhd"));
+
+    const std::string extended = test::HexRecord(0, std::vector<unsigned char>{0, 1}, 4) + "\n";
+    struct TRow {
+        std::string Hex;
+        std::string Done;
+    };
+    const TRow rows[] = {
+        {test::HexRecord(0xFFFF, std::vector<unsigned char>{1}) + "\n",
+         "Done! Max used addr is 65535 (dec), memory size is 65536 bytes.\n"},
+        {extended + ":0100000041BE\n", "Done! Max used addr is 65536 (0x10000), memory size is 131072 bytes.\n"},
+        {extended + test::HexRecord(0x1170, std::vector<unsigned char>{1}) + "\n",
+         "Done! Max used addr is 70000 (0x11170), memory size is 131072 bytes.\n"},
+    };
+    for (const auto& row : rows) {
+        WriteFile(dir / "in.hex", row.Hex);
+        const TCliRun run = Run({"--extended", dir / "in.hex", dir / "rom.vhd"});
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Out, row.Done);
     }
 }
 
@@ -207,12 +362,6 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--size", "auot", "a.hex", "b.vhd"}, "--size: unknown memory size 'auot'; did you mean 'auto'?"},
         {{"--size", "1", "--width", "16", "a.hex", "b.vhd"}, "--size: 1 byte is not a whole number of 16-bit words"},
         {{"--size", "17MiB", "a.hex", "b.vhd"}, "--size: '17MiB' is more than the largest memory size, 16M"},
-        {{"--entity", "1rom", "a.hex", "b.vhd"},
-         "--entity: Entity name \"1rom\" is not a valid VHDL identifier. Choose another entity name."},
-        {{"--entity", "signal", "a.hex", "b.vhd"},
-         "--entity: Entity name \"signal\" is not a valid VHDL identifier. Choose another entity name."},
-        {{"--format", "verilog", "--style", "sync", "--entity", "Clk", "a.hex", "b.v"},
-         "--entity: Module name \"Clk\" is not a valid Verilog identifier. Choose another entity name."},
         {{"--load", "0x100", "a.hex", "b.vhd"}, "--load: the ihex input carries its own addresses"},
         {{"--input", "srec", "--load=0", "a.s19", "b.vhd"}, "--load: the srec input carries its own addresses"},
         {{"a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the vhdl format"},
@@ -562,12 +711,12 @@ TEST_F(CliShell, DashReadsStandardInput)
     const TCliRun named = Sh("\"$CLI\" ./- rom.vhd");
     EXPECT_EQ(named.Out, "Done! Max used addr is 0 (dec), memory size is 128 bytes.\n") << named.Err;
     const TCliRun empty = Sh("\"$CLI\" - rom.vhd");
-    EXPECT_EQ(empty.Exit, 0) << empty.Err; // /dev/null: nothing to read
+    EXPECT_EQ(empty.Err, "romwright-cli: <stdin>: no data records\n"); // /dev/null: nothing to read
     EXPECT_EQ(ReadFile(dir / "-"), Record(0, {9}) + "\n");
 
     // The output may be the file standard input comes from: it is replaced.
     WriteFile(dir / "rom.hex", Record(0, {1}) + "\n");
-    EXPECT_EQ(Sh("\"$CLI\" -q - rom.hex <rom.hex").Exit, 0);
+    EXPECT_EQ(Sh("\"$CLI\" -q --format vhdl - rom.hex <rom.hex").Exit, 0);
     EXPECT_NE(ReadFile(dir / "rom.hex").find("entity rom is"), std::string::npos);
 }
 

@@ -62,8 +62,10 @@ TEST(VhdlLayout, InsertionPoints)
 
 TEST(VhdlLayout, EntityNames)
 {
-    const auto isValid = FindWriter("vhdl", "case")->Naming->Accepts;
-    const auto isValidSync = FindWriter("vhdl", "sync")->Naming->Accepts;
+    const TNamingRule& caseRule = *FindWriter("vhdl", "case")->Naming;
+    const TNamingRule& syncRule = *FindWriter("vhdl", "sync")->Naming;
+    const auto isValid = [&](std::string_view name) { return caseRule.Accepts(name); };
+    const auto isValidSync = [&](std::string_view name) { return syncRule.Accepts(name); };
     for (const char* valid : {"rom", "ROM", "a", "Rom_1", "x_y_z9", "rom_vhd", "integer", "Addr"}) {
         EXPECT_TRUE(isValid(valid)) << valid;
         EXPECT_TRUE(isValidSync(valid)) << valid;

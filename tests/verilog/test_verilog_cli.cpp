@@ -99,18 +99,17 @@ TEST_F(VerilogCli, RefusedNamesAndPaths)
         int Exit;
         std::string Message;
     };
-    const std::string usage = "\nTry 'romwright-cli --help'.";
+    const std::string usage = "; choose another\nTry 'romwright-cli --help'.";
+    const std::string notIdentifier = "is not a Verilog identifier: a letter or _ first, then letters, digits, _ and $";
     const TRow rows[] = {
         {{}, "module.v", 1,
-         "Module name \"module\" is not a valid Verilog identifier. Choose another output file name."},
-        {{"--style", "sync"}, "a.b.v", 1,
-         "Module name \"a.b\" is not a valid Verilog identifier. Choose another output file name."},
-        {{"--entity", "9rom"}, "rom.v", 2,
-         "--entity: Module name \"9rom\" is not a valid Verilog identifier. Choose another entity name." + usage},
+         "Module name \"module\" is a keyword of Verilog or SystemVerilog; choose another with --entity NAME"},
+        {{"--style", "sync"}, "a.b.v", 1, "Module name \"a.b\" " + notIdentifier + "; choose another with --entity NAME"},
+        {{"--entity", "9rom"}, "rom.v", 2, "--entity: Module name \"9rom\" " + notIdentifier + usage},
         {{"--style", "sync", "--entity", "mem"}, "rom.v", 2,
-         "--entity: Module name \"mem\" is not a valid Verilog identifier. Choose another entity name." + usage},
+         "--entity: Module name \"mem\" is a name declared inside the module" + usage},
         {{"--entity", "MemData"}, "rom.v", 2,
-         "--entity: Module name \"MemData\" is not a valid Verilog identifier. Choose another entity name." + usage},
+         "--entity: Module name \"MemData\" is a name declared inside the module" + usage},
         // The memory file would be the output itself.
         {{"--style", "sync", "--entity", "rom"}, "rom.mem", 1,
          "The memory file \"" + dir / "rom.mem" + "\" would be the output file. Choose another output file name."},

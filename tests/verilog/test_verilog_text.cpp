@@ -29,8 +29,10 @@ TWriterSetup Shape(std::string_view name, int addrSize, std::uint64_t depth, int
 
 TEST(VerilogNames, ModuleNamesAreVerilogIdentifiersThatNothingElseTakes)
 {
-    const auto acceptsCase = FindWriter("verilog", "case")->Naming->Accepts;
-    const auto acceptsSync = FindWriter("verilog", "sync")->Naming->Accepts;
+    const TNamingRule& caseRule = *FindWriter("verilog", "case")->Naming;
+    const TNamingRule& syncRule = *FindWriter("verilog", "sync")->Naming;
+    const auto acceptsCase = [&](std::string_view name) { return caseRule.Accepts(name); };
+    const auto acceptsSync = [&](std::string_view name) { return syncRule.Accepts(name); };
     // Verilog is case-sensitive: "addr" and "MODULE" clash with nothing; VHDL's words are free.
     for (const char* valid : {"rom", "_rom", "rom_", "r__m", "Rom$1", "a", "addr", "MODULE", "entity", "std_logic",
                               "Mem", "clk", "word"}) {

@@ -282,7 +282,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         const TReadOptions readOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings};
         // One address given two different values stops the run: a case
         // statement takes every choice once, and a ROM has one value an address.
-        const TAddressMap addresses(readOptions);
+        const TAddressMap addresses(readOptions, options.HexAddresses);
         TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), TAddressMap::StopOnTwoValues, &addresses);
         // A read that fails is a problem of the input, but in no line.
         bool readFailed = false;
@@ -295,23 +295,26 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                                     throw;
                                 }
                             });
+        const TReaderEntry* read = reader;
         try {
-            const TReaderEntry* chosen = reader;
             if (options.DetectInput) {
                 char head[4];
                 if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
-                    chosen = found;
+                    read = found;
             }
-            chosen->Read(source, buffer.ReadBlock(), image, readOptions);
+            read->Read(source, buffer.ReadBlock(), image, readOptions);
         } catch (const EInputError& e) {
             return InputProblem(e, readFailed ? nullptr : &e, &source, buffer.ReadBlock());
         } catch (const ERomwrightError& e) {
             return InputProblem(e, nullptr, nullptr, {});
         }
 
+        if (options.RefuseEmpty && image.Runs().empty() && image.MaxAddr() == 0)
+            return InputProblem(ERomwrightError(read->NoData), nullptr, nullptr, {});
+
         const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1)
-            return {TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr())};
+            return {TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr(), options.HexAddresses)};
 
         TWriterSetup setup = Shape(entityName, sizeBytes, options.WordBits / 8, options);
         const auto producer = [&](const TRomWriter& text) {
@@ -335,7 +338,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                         outputPath, [&](const TWriteChunk& write) { produce(write, nullptr); },
                         CannotCreateText(outputPath), StreamWriteErrorText, TDurability::Renamed);
             }
-            return {TRunOutcome::Written, DoneText(image.MaxAddr(), sizeBytes)};
+            return {TRunOutcome::Written, DoneText(image.MaxAddr(), sizeBytes, options.HexAddresses)};
         }
 
         // Several files: all or none. Every target is opened first, as a
@@ -394,7 +397,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         }
         batch.Commit();
 
-        std::string done = DoneText(image.MaxAddr(), sizeBytes);
+        std::string done = DoneText(image.MaxAddr(), sizeBytes, options.HexAddresses);
         if (!parted) return {TRunOutcome::Written, done + TwinWrittenText(parts.front().TwinPath)};
         done += PathsWrittenText("Parts", partPaths);
         if (twin) done += PathsWrittenText("Memory files", twinPaths);

@@ -59,6 +59,12 @@ struct TConversionOptions {
     // records of nothing but the fill byte; the others write every address.
     bool SkipFill = false;
     bool Strict = false;     // every line a well-formed record, else "line N: ..."
+    // An input that gives no data byte stops the run (an Error in the input,
+    // its Problem what the reader looked for), rather than a ROM of fill.
+    bool RefuseEmpty = false;
+    // Addresses past 0xFFFF in the result line and messages also in
+    // hexadecimal: "70000 (0x11170)". The window keeps its texts.
+    bool HexAddresses = false;
     std::optional<std::string> EntityName; // instead of the output file's name
     // The ROM holds pseudo-random words of this seed instead of the input's
     // (for a bitstream whose ROM is patched later). The input is still read
@@ -106,6 +112,7 @@ struct TFormatName {
     bool SecondFile = false;  // writes a second file beside its output
     bool NamesDesign = false; // a design unit with a name, not a memory file
     bool SkipsFill = false;   // may leave out runs of the fill byte (SkipFill)
+    std::string Extensions = {}; // those that choose it without --format: ".vhd .vhdl"
 };
 std::vector<TFormatName> OutputFormats();
 std::vector<std::string> InputFormats();
@@ -113,11 +120,21 @@ std::vector<std::string> InputFormats();
 // their own (binary), where the others' records carry theirs.
 bool InputTakesLoadAddress(std::string_view format);
 
-// What keeps name from being the design's name in format and style: the
-// run's text for it ("Entity name "1x" is not a valid VHDL identifier.
-// Choose another entity name."), or an empty text when it will do, the
-// format names no design or the format and style are unknown.
+// What keeps name from being the design's name in format and style, as the
+// command line says it ("Entity name "out" is a reserved word in VHDL"), or
+// an empty text when it will do, the format names no design or the format
+// and style are unknown.
 std::string EntityNameProblem(const std::string& format, const std::string& style, const std::string& name);
+
+// The output format the extension of path's file name chooses (".v" gives
+// "verilog"), ASCII case aside; empty for an extension no format claims.
+std::string FormatOfPath(const std::string& path);
+
+// The command line's design name for an output at path: its file name less
+// an extension some format claims ("rom.vhdl" gives "rom"), else the name
+// the format's own rule gives (VHDL's less four characters). Empty for a
+// format that names no design.
+std::string DesignNameOfPath(const std::string& format, const std::string& style, const std::string& path);
 
 // The VHDL design's name from the output's path: its final component less
 // its last four characters.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "romwright/text.hpp"
+
 namespace romwright {
 
 inline std::string QuotedText(const std::string& text) { return "\"" + text + "\""; }
@@ -28,17 +30,28 @@ inline std::string OutputIsInputText(const std::string& outputPath)
     return "The output file " + QuotedText(outputPath) + " is the input file. Choose another output file name.";
 }
 
-// Only the command line names a memory of one byte.
-inline std::string TooSmallText(std::uint64_t memorySizeBytes, std::int64_t maxAddr)
+// An address in decimal, past 0xFFFF with its hexadecimal beside it:
+// "70000 (0x11170)", where a four-digit one is easily read either way.
+inline std::string AddressText(std::int64_t addr)
 {
-    return "Memory size " + std::to_string(memorySizeBytes) + (memorySizeBytes == 1 ? " byte" : " bytes") +
-           " is too small. Max addr is " + std::to_string(maxAddr) + ".";
+    std::string text = std::to_string(addr);
+    if (addr > 0xFFFF) text += " (0x" + HexText(static_cast<std::uint64_t>(addr)) + ")";
+    return text;
 }
 
-inline std::string DoneText(std::int64_t maxAddr, std::uint64_t memorySizeBytes)
+// Only the command line names a memory of one byte, and asks for hex.
+inline std::string TooSmallText(std::uint64_t memorySizeBytes, std::int64_t maxAddr, bool hex = false)
 {
-    return "Done! Max used addr is " + std::to_string(maxAddr) + " (dec), memory size is " +
-           std::to_string(memorySizeBytes) + " bytes.";
+    return "Memory size " + std::to_string(memorySizeBytes) + (memorySizeBytes == 1 ? " byte" : " bytes") +
+           " is too small. Max addr is " + (hex ? AddressText(maxAddr) : std::to_string(maxAddr)) + ".";
+}
+
+// The window's "(dec)" stays; the command line's hex says the base itself.
+inline std::string DoneText(std::int64_t maxAddr, std::uint64_t memorySizeBytes, bool hex = false)
+{
+    return "Done! Max used addr is " +
+           (hex && maxAddr > 0xFFFF ? AddressText(maxAddr) : std::to_string(maxAddr) + " (dec)") +
+           ", memory size is " + std::to_string(memorySizeBytes) + " bytes.";
 }
 
 inline constexpr char NoOutputText[] = "No output file was named. Choose an output file name.";

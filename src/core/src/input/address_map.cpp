@@ -15,11 +15,13 @@ void TAddressMap::ThrowBelowBase(std::int64_t rom) const
 
 std::string TAddressMap::Shown(std::int64_t rom) const
 {
-    std::string text = std::to_string(rom);
+    std::string aside;
+    if (hexAddresses_ && rom > 0xFFFF && (!showsInput_ || base_ != 0)) aside = "0x" + HexText(static_cast<std::uint64_t>(rom));
     // Input addresses are 32 bits.
     if (showsInput_)
-        text += " (input address 0x" + HexText(static_cast<std::uint64_t>(rom + base_) & 0xFFFFFFFF) + ")";
-    return text;
+        aside += (aside.empty() ? "input address 0x" : "; input address 0x") +
+                 HexText(static_cast<std::uint64_t>(rom + base_) & 0xFFFFFFFF);
+    return aside.empty() ? std::to_string(rom) : std::to_string(rom) + " (" + aside + ")";
 }
 
 void TAddressMap::StopOnTwoValues(const void* map, std::int64_t rom, unsigned had, unsigned given)

@@ -12,8 +12,10 @@ namespace romwright {
 
 class TAddressMap {
 public:
-    explicit TAddressMap(const TReadOptions& options)
-        : base_(options.Base), showsInput_(options.Base != 0 || options.Extended)
+    // hexAddresses: messages show an address past 0xFFFF in hexadecimal too
+    // (the command line's way; the window keeps its texts).
+    explicit TAddressMap(const TReadOptions& options, bool hexAddresses = false)
+        : base_(options.Base), showsInput_(options.Base != 0 || options.Extended), hexAddresses_(hexAddresses)
     {
     }
 
@@ -33,7 +35,9 @@ public:
     [[noreturn]] void ThrowBelowBase(std::int64_t rom) const;
 
     // How a message names ROM address rom: the number, and the input address
-    // where the user would look up another one ("48 (input address 0x1030)").
+    // where the user would look up another one ("48 (input address 0x1030)"),
+    // with hexAddresses its hexadecimal unless the input address shows the
+    // same number ("69984 (0x11160; input address 0x11170)").
     std::string Shown(std::int64_t rom) const;
 
     // The image's rule for an address given two values, map being a
@@ -44,6 +48,7 @@ public:
 private:
     std::int64_t base_;
     bool showsInput_; // with a base or extended records the input address is another number
+    bool hexAddresses_;
 };
 
 } // namespace romwright

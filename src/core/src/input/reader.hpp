@@ -32,6 +32,8 @@ struct TReaderEntry {
     const char* Format; // as the options name it
     TReadRom Read;
     bool TakesLoadAddress = false; // no addresses of its own: they start at the load address
+    // What an input that gives no data byte lacks, as the command line says it.
+    const char* NoData = "no data";
 };
 
 // The reader of format, or nullptr.

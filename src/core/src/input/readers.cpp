@@ -13,10 +13,10 @@ namespace romwright {
 namespace {
 
 constexpr TReaderEntry Readers[] = {
-    {"ihex", ReadIntelHex},
-    {"srec", ReadSrec},
-    {"binary", ReadBinary, true},
-    {"elf", ReadElf},
+    {"ihex", ReadIntelHex, false, "no data records"},
+    {"srec", ReadSrec, false, "no data records"},
+    {"binary", ReadBinary, true, "no bytes"},
+    {"elf", ReadElf, false, "no loadable segments"},
 };
 
 } // namespace

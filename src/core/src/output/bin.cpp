@@ -36,6 +36,6 @@ private:
 
 } // namespace
 
-extern const TWriterEntry BinWriter{"bin", "", MakeWriter<TBinWriter>};
+extern const TWriterEntry BinWriter{"bin", "", MakeWriter<TBinWriter>, ".bin"};
 
 } // namespace romwright

@@ -21,6 +21,6 @@ public:
 
 } // namespace
 
-extern const TWriterEntry CoeWriter{"coe", "", MakeWriter<TCoeWriter>};
+extern const TWriterEntry CoeWriter{"coe", "", MakeWriter<TCoeWriter>, ".coe"};
 
 } // namespace romwright

@@ -23,6 +23,6 @@ public:
 
 } // namespace
 
-extern const TWriterEntry GowinMiWriter{"gowin-mi", "", MakeWriter<TGowinMiWriter>};
+extern const TWriterEntry GowinMiWriter{"gowin-mi", "", MakeWriter<TGowinMiWriter>, ".mi"};
 
 } // namespace romwright

@@ -45,6 +45,6 @@ private:
 } // namespace
 
 extern const TWriterEntry IntelHexWriter{
-    .Format = "ihex", .Style = "", .Make = MakeWriter<TIntelHexWriter>, .SkipsFill = true};
+    .Format = "ihex", .Style = "", .Make = MakeWriter<TIntelHexWriter>, .Extensions = ".hex .ihx", .SkipsFill = true};
 
 } // namespace romwright

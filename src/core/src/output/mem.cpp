@@ -16,6 +16,6 @@ public:
 
 } // namespace
 
-extern const TWriterEntry MemWriter{"mem", "", MakeWriter<TMemWriter>};
+extern const TWriterEntry MemWriter{"mem", "", MakeWriter<TMemWriter>, ".mem"};
 
 } // namespace romwright

@@ -160,6 +160,6 @@ private:
 
 } // namespace
 
-extern const TWriterEntry MifWriter{"mif", "", MakeWriter<TMifWriter>};
+extern const TWriterEntry MifWriter{"mif", "", MakeWriter<TMifWriter>, ".mif"};
 
 } // namespace romwright

@@ -54,24 +54,32 @@ constexpr std::string_view Keywords[] = {
     "wand", "weak", "weak0", "weak1", "while", "wildcard", "wire", "with", "within", "wor", "xnor", "xor",
 };
 
-// The names each style declares inside its module.
-constexpr std::string_view CaseNames[] = {"Addr", "ReadEnable", "DataOut", "MemData"};
-constexpr std::string_view SyncNames[] = {"Clk", "Addr", "ReadEnable", "DataOut", "mem", "Word", "Stored"};
+// Each style's ports, and the names it declares inside its module.
+constexpr std::string_view CasePorts[] = {"Addr", "ReadEnable", "DataOut"};
+constexpr std::string_view CaseInside[] = {"MemData"};
+constexpr std::string_view SyncPorts[] = {"Clk", "Addr", "ReadEnable", "DataOut"};
+constexpr std::string_view SyncInside[] = {"mem", "Word", "Stored"};
 
-// A simple identifier (no escaped one: those end in a blank that file
-// names and scripts would lose) that is no keyword and none of declared.
-bool IsModuleName(std::string_view name, std::span<const std::string_view> declared)
+// Null for a simple identifier (no escaped one: those end in a blank that
+// file names and scripts would lose) that is no keyword, port or name
+// declared inside; else why not.
+const char* ModuleNameProblem(std::string_view name, std::span<const std::string_view> ports,
+                              std::span<const std::string_view> inside)
 {
+    if (name.empty()) return "is empty";
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    if (name.empty() || !isLetter(name.front())) return false;
-    for (const char c : name)
-        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '$') return false;
-    return std::find(std::begin(Keywords), std::end(Keywords), name) == std::end(Keywords) &&
-           std::find(declared.begin(), declared.end(), name) == declared.end();
+    bool identifier = isLetter(name.front());
+    for (const char c : name) identifier = identifier && (isLetter(c) || (c >= '0' && c <= '9') || c == '$');
+    if (!identifier) return "is not a Verilog identifier: a letter or _ first, then letters, digits, _ and $";
+    const auto in = [name](auto& names) { return std::find(std::begin(names), std::end(names), name) != std::end(names); };
+    if (in(Keywords)) return "is a keyword of Verilog or SystemVerilog";
+    if (in(ports)) return "is a port of the module";
+    if (in(inside)) return "is a name declared inside the module";
+    return nullptr;
 }
 
-bool AcceptsCaseName(std::string_view name) { return IsModuleName(name, CaseNames); }
-bool AcceptsSyncName(std::string_view name) { return IsModuleName(name, SyncNames); }
+const char* CaseNameProblem(std::string_view name) { return ModuleNameProblem(name, CasePorts, CaseInside); }
+const char* SyncNameProblem(std::string_view name) { return ModuleNameProblem(name, SyncPorts, SyncInside); }
 
 // The output file's name less its last extension: "rom.v" gives "rom".
 std::string NameFromPath(const std::string& outputPath)
@@ -266,14 +274,14 @@ std::unique_ptr<TRomWriter> MakeSync(const TRomImage&, const TWriterSetup& setup
     return std::make_unique<TVerilogSyncWriter>(setup);
 }
 
-constexpr TNamingRule CaseNaming{AcceptsCaseName, NameFromPath, "Module", "Verilog"};
-constexpr TNamingRule SyncNaming{AcceptsSyncName, NameFromPath, "Module", "Verilog"};
+constexpr TNamingRule CaseNaming{CaseNameProblem, NameFromPath, "Module", "Verilog"};
+constexpr TNamingRule SyncNaming{SyncNameProblem, NameFromPath, "Module", "Verilog"};
 
 } // namespace
 
 extern const TWriterEntry MemWriter;
 
-extern const TWriterEntry VerilogCaseWriter{"verilog", "case", MakeCase, &CaseNaming};
-extern const TWriterEntry VerilogSyncWriter{"verilog", "sync", MakeSync, &SyncNaming, &MemWriter, ".mem"};
+extern const TWriterEntry VerilogCaseWriter{"verilog", "case", MakeCase, ".v", &CaseNaming};
+extern const TWriterEntry VerilogSyncWriter{"verilog", "sync", MakeSync, nullptr, &SyncNaming, &MemWriter, ".mem"};
 
 } // namespace romwright

@@ -10,9 +10,8 @@ namespace romwright {
 
 namespace {
 
-// Reserved words of VHDL-93, -2002, -2008 and -2019, and the names the
-// description itself uses that an entity of the same name would hide.
-constexpr std::string_view ForbiddenNames[] = {
+// Reserved words of VHDL-93, -2002, -2008 and -2019.
+constexpr std::string_view ReservedWords[] = {
     // VHDL-93
     "abs", "access", "after", "alias", "all", "and", "architecture", "array", "assert",
     "attribute", "begin", "block", "body", "buffer", "bus", "case", "component",
@@ -33,9 +32,10 @@ constexpr std::string_view ForbiddenNames[] = {
     "strong", "vmode", "vprop", "vunit",
     // VHDL-2019
     "private", "view",
-    // used by the description
-    "std_logic", "std_logic_vector", "natural", "ieee", "std", "work",
 };
+
+// The names the description itself uses, that an entity of the same name would hide.
+constexpr std::string_view DescriptionNames[] = {"std_logic", "std_logic_vector", "natural", "ieee", "std", "work"};
 
 } // namespace
 
@@ -87,25 +87,30 @@ std::string ExtractEntityName(const std::string& outputPath)
     return std::string(Utf8DropLast(FinalPathComponent(outputPath), 4));
 }
 
-bool IsValidVhdlEntityName(std::string_view name, std::initializer_list<std::string_view> alsoUsed)
+const char* VhdlEntityNameProblem(std::string_view name, std::initializer_list<std::string_view> alsoUsed)
 {
-    // VHDL tools take identifiers of up to 1023 characters, and the
+    if (name.empty()) return "is empty";
+    // Some VHDL tools take no identifier past 1023 characters, and the
     // architecture adds "_0" to the entity's name.
-    if (name.empty() || name.size() > 1021) return false;
+    if (name.size() > 1021)
+        return "is longer than 1021 characters, Romwright's limit: the architecture's name adds \"_0\" to it";
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (!isLetter(name.front()) || name.back() == '_') return false;
-    for (std::size_t i = 1; i < name.size(); ++i) {
+    bool identifier = isLetter(name.front()) && name.back() != '_';
+    for (std::size_t i = 1; identifier && i < name.size(); ++i) {
         const char c = name[i];
-        if (c == '_') {
-            if (name[i - 1] == '_') return false;
-        } else if (!isLetter(c) && !isDigit(c)) {
-            return false;
-        }
+        identifier = c == '_' ? name[i - 1] != '_' : isLetter(c) || isDigit(c);
     }
+    if (!identifier)
+        return "is not a VHDL identifier: a letter first, then letters, digits and single underscores, "
+               "none at the end";
     const std::string lower = ToLowerAscii(name);
-    return std::find(std::begin(ForbiddenNames), std::end(ForbiddenNames), lower) == std::end(ForbiddenNames) &&
-           std::find(alsoUsed.begin(), alsoUsed.end(), lower) == alsoUsed.end();
+    if (std::find(std::begin(ReservedWords), std::end(ReservedWords), lower) != std::end(ReservedWords))
+        return "is a reserved word in VHDL";
+    if (std::find(std::begin(DescriptionNames), std::end(DescriptionNames), lower) != std::end(DescriptionNames) ||
+        std::find(alsoUsed.begin(), alsoUsed.end(), lower) != alsoUsed.end())
+        return "is a name the design's own text uses";
+    return nullptr;
 }
 
 } // namespace romwright

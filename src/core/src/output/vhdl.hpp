@@ -18,16 +18,16 @@ void AppendVhdlHead(std::string& text, const TWriterSetup& setup, bool clocked);
 // "end <entity>_0;" with its CR LF.
 void AppendVhdlEnd(std::string& text, std::string_view entityName);
 
-// A VHDL writer's naming rule: the names accepts takes, by default the
+// A VHDL writer's naming rule: the names problem lets pass, by default the
 // output file's name less its last four characters.
-constexpr TNamingRule VhdlNaming(bool (*accepts)(std::string_view))
+constexpr TNamingRule VhdlNaming(const char* (*problem)(std::string_view))
 {
-    return {accepts, ExtractEntityName, "Entity", "VHDL"};
+    return {problem, ExtractEntityName, "Entity", "VHDL"};
 }
 
-// True when name can stand as the entity name: a VHDL basic identifier that
+// Null when name can stand as the entity name: a VHDL basic identifier that
 // is no reserved word, no name the description relies on and none of the
-// writer's own names (lower case).
-bool IsValidVhdlEntityName(std::string_view name, std::initializer_list<std::string_view> alsoUsed = {});
+// writer's own names (lower case); else why not, as TNamingRule::Problem.
+const char* VhdlEntityNameProblem(std::string_view name, std::initializer_list<std::string_view> alsoUsed = {});
 
 } // namespace romwright

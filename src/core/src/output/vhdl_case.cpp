@@ -309,12 +309,12 @@ private:
     std::string tail_;
 };
 
-bool AcceptsName(std::string_view name) { return IsValidVhdlEntityName(name); }
+const char* NameProblem(std::string_view name) { return VhdlEntityNameProblem(name); }
 
-constexpr TNamingRule Naming = VhdlNaming(AcceptsName);
+constexpr TNamingRule Naming = VhdlNaming(NameProblem);
 
 } // namespace
 
-extern const TWriterEntry VhdlCaseWriter{"vhdl", "case", MakeWriter<TVhdlCaseWriter>, &Naming};
+extern const TWriterEntry VhdlCaseWriter{"vhdl", "case", MakeWriter<TVhdlCaseWriter>, ".vhd .vhdl", &Naming};
 
 } // namespace romwright

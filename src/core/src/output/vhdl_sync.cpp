@@ -225,16 +225,16 @@ private:
     TLayout layout_;
 };
 
-bool AcceptsName(std::string_view name)
+const char* NameProblem(std::string_view name)
 {
-    return IsValidVhdlEntityName(name, {"numeric_std", "unsigned", "signed", "to_integer", "rising_edge",
+    return VhdlEntityNameProblem(name, {"numeric_std", "unsigned", "signed", "to_integer", "rising_edge",
                                         "romcontent", "romcontenttype"});
 }
 
-constexpr TNamingRule Naming = VhdlNaming(AcceptsName);
+constexpr TNamingRule Naming = VhdlNaming(NameProblem);
 
 } // namespace
 
-extern const TWriterEntry VhdlSyncWriter{"vhdl", "sync", MakeWriter<TVhdlSyncWriter>, &Naming};
+extern const TWriterEntry VhdlSyncWriter{"vhdl", "sync", MakeWriter<TVhdlSyncWriter>, nullptr, &Naming};
 
 } // namespace romwright

@@ -44,10 +44,13 @@ public:
 // How a format names its design: the rule a name must meet, the name an
 // output file's path gives, and what the refusal calls it.
 struct TNamingRule {
-    bool (*Accepts)(std::string_view name);
+    // Why name will not do, to follow it ("is a reserved word in VHDL"); null
+    // when it will.
+    const char* (*Problem)(std::string_view name);
     std::string (*FromPath)(const std::string& outputPath);
     const char* Unit;     // "Entity"
     const char* Language; // "VHDL"
+    bool Accepts(std::string_view name) const { return Problem(name) == nullptr; }
 };
 
 struct TWriterEntry {
@@ -55,6 +58,10 @@ struct TWriterEntry {
     const char* Style;  // "" for a format without styles
     // The writer of image: both must outlive it.
     std::unique_ptr<TRomWriter> (*Make)(const TRomImage& image, const TWriterSetup& setup);
+    // The output extensions that choose this format when none is named, each
+    // with its dot, blank between: ".vhd .vhdl". Only a format's first entry
+    // (its default style) needs them; null for none.
+    const char* Extensions = nullptr;
     // Null for a memory file: it names no design.
     const TNamingRule* Naming = nullptr;
     // A second file the text loads, written first beside the output: the

@@ -1,5 +1,9 @@
 // Every output format: its file defines the TWriterEntry named here.
+#include <algorithm>
+
 #include "output/writer.hpp"
+#include "romwright/platform/files.hpp"
+#include "romwright/text.hpp"
 #include "romwright/conversion.hpp"
 #include "romwright/run_texts.hpp"
 
@@ -42,7 +46,7 @@ std::vector<TFormatName> OutputFormats()
     std::vector<TFormatName> names;
     for (const TWriterEntry* writer : Writers)
         names.push_back({writer->Format, writer->Style, writer->Twin != nullptr, writer->Naming != nullptr,
-                         writer->SkipsFill});
+                         writer->SkipsFill, writer->Extensions ? writer->Extensions : ""});
     return names;
 }
 
@@ -50,8 +54,48 @@ std::string EntityNameProblem(const std::string& format, const std::string& styl
 {
     const TWriterEntry* const writer = FindWriter(format, style);
     const TNamingRule* const naming = writer ? writer->Naming : nullptr;
-    if (!naming || naming->Accepts(name)) return {};
-    return BadEntityNameText(name, "entity name", naming->Unit, naming->Language);
+    const char* const problem = naming ? naming->Problem(name) : nullptr;
+    if (!problem) return {};
+    return std::string(naming->Unit) + " name " + QuotedText(name) + " " + problem;
+}
+
+namespace {
+
+// The writer whose extensions hold the extension of path's final component,
+// ASCII case aside (a Windows file system keeps either), or nullptr.
+const TWriterEntry* WriterOfExtension(const std::string& path)
+{
+    const std::string name = FinalPathComponent(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return nullptr;
+    const std::string extension = ToLowerAscii(std::string_view(name).substr(dot));
+    for (const TWriterEntry* writer : Writers) {
+        if (!writer->Extensions) continue;
+        const std::string_view claimed = writer->Extensions;
+        for (std::size_t at = 0; at < claimed.size();) {
+            const std::size_t end = std::min(claimed.find(' ', at), claimed.size());
+            if (claimed.substr(at, end - at) == extension) return writer;
+            at = end + 1;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string FormatOfPath(const std::string& path)
+{
+    const TWriterEntry* const writer = WriterOfExtension(path);
+    return writer ? writer->Format : "";
+}
+
+std::string DesignNameOfPath(const std::string& format, const std::string& style, const std::string& path)
+{
+    const TWriterEntry* const writer = FindWriter(format, style);
+    if (!writer || !writer->Naming) return {};
+    if (!WriterOfExtension(path)) return writer->Naming->FromPath(path);
+    const std::string name = FinalPathComponent(path);
+    return name.substr(0, name.rfind('.'));
 }
 
 } // namespace romwright
