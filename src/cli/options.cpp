@@ -99,15 +99,17 @@ std::string Usage()
     std::vector<std::string> formats = FormatNames();
     formats.front() += " (default)";
     const char* const systemHelp = SystemHelpSwitch();
-    return "Usage: romwright-cli [OPTION]... INPUT OUTPUT\n"
+    return "Usage: romwright-cli [OPTION]... INPUT... OUTPUT\n"
            "Turns a firmware image into a ROM or memory file, in words of 8 to 64 bits:\n"
            "INPUT is Intel HEX, S-records, ELF or binary (--input; an ELF or S-records\n"
            "are known by their first bytes, anything else is read as Intel HEX), OUTPUT\n"
            "is VHDL, Verilog, a $readmemh file, MIF or COE (--format; VHDL by default).\n"
            "A VHDL entity is named after OUTPUT's file name less its last four\n"
            "characters, a Verilog module after it less its extension.\n"
-           "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
-           "else there; a VHDL or Verilog design then needs --entity.\n"
+           "Several INPUTs go into one ROM; an address two of them give two values\n"
+           "stops the run. INPUT - reads standard input, at most once. OUTPUT - writes\n"
+           "standard output and nothing else there; a VHDL or Verilog design then\n"
+           "needs --entity.\n"
            "\n"
            "  --size SIZE      memory size: " + SizeNames() + "\n"
            "                   (k = 1024; byte counts " + ByteCountRange() + " also work), or any\n"
@@ -435,12 +437,14 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     if (c.MemoryBytes % wordBytes != 0)
         return fail("--size: " + std::to_string(c.MemoryBytes) + (c.MemoryBytes == 1 ? " byte" : " bytes") +
                     " is not a whole number of " + std::to_string(c.WordBits) + "-bit words");
-    if (paths.size() > 2) return fail("too many arguments");
-    if (paths.size() != 2) return fail("INPUT and OUTPUT are required");
+    if (paths.size() < 2) return fail("INPUT and OUTPUT are required");
+    if (std::count(paths.begin(), paths.end() - 1, "-") > 1) return fail("INPUT - (standard input) is given twice");
     options.InputPath = paths[0];
-    options.OutputPath = paths[1];
+    options.OutputPath = paths.back();
     c.ReadStandardInput = paths[0] == "-";
-    c.WriteStandardOutput = paths[1] == "-";
+    c.WriteStandardOutput = paths.back() == "-";
+    for (std::size_t k = 1; k + 1 < paths.size(); ++k)
+        c.MoreInputs.push_back({paths[k] == "-" ? StandardInputName : paths[k], paths[k] == "-"});
     if (c.WriteStandardOutput) {
         // No file name to take the design's name from, nor a place beside
         // it for a second file.
@@ -481,13 +485,19 @@ int RunCli(const TCliOptions& options)
     if (!c.ReadStandardInput)
         if (const std::string problem = InputPathProblem(options.InputPath); !problem.empty())
             return refused(options.InputPath, problem);
+    for (const TMoreInput& more : c.MoreInputs)
+        if (!more.StandardInput)
+            if (const std::string problem = InputPathProblem(more.Path); !problem.empty())
+                return refused(more.Path, problem);
     if (!c.WriteStandardOutput)
         if (const std::string problem = OutputPathProblem(options.OutputPath); !problem.empty())
             return refused(options.OutputPath, problem);
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
     const auto result = RunConversion(input, options.OutputPath, c);
-    for (const std::string& warning : result.Warnings)
-        WriteConsoleText(stderr, "romwright-cli: warning: " + input + ": " + warning + "\n");
+    const auto inputName = [&](std::size_t k) { return k == 0 ? input : c.MoreInputs[k - 1].Path; };
+    for (std::size_t k = 0; k < result.Warnings.size(); ++k)
+        WriteConsoleText(stderr, "romwright-cli: warning: " + inputName(result.WarningInputs[k]) + ": " +
+                                     result.Warnings[k] + "\n");
     if (result.Outcome == TRunOutcome::Written) {
         // Standard output holds the text alone.
         if (!options.Quiet && !c.WriteStandardOutput) WriteConsoleText(stdout, result.Text + "\n");
@@ -495,7 +505,7 @@ int RunCli(const TCliOptions& options)
     }
     std::string message = "romwright-cli: ";
     if (result.InInput)
-        message += input + (result.Line ? ":" + std::to_string(result.Line) : std::string()) + ": " + result.Problem;
+        message += inputName(result.Input) + (result.Line ? ":" + std::to_string(result.Line) : std::string()) + ": " + result.Problem;
     else
         message += result.Text;
     WriteConsoleText(stderr, message + "\n");

@@ -149,7 +149,8 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 namespace {
 
 TRunResult Convert(const std::string& inputPath, const std::string& outputPath, const TConversionOptions& options,
-                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings);
+                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings,
+                   std::vector<std::size_t>& warningInputs);
 
 } // namespace
 
@@ -157,19 +158,25 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
                                  const TConversionOptions& options, const TRunTuning& tuning)
 {
     std::vector<std::string> warnings;
-    TRunResult result = Convert(inputPath, outputPath, options, tuning, warnings);
+    std::vector<std::size_t> warningInputs;
+    TRunResult result = Convert(inputPath, outputPath, options, tuning, warnings, warningInputs);
+    warningInputs.resize(warnings.size(), 0);
     result.Warnings = std::move(warnings);
+    result.WarningInputs = std::move(warningInputs);
     return result;
 }
 
 namespace {
 
 TRunResult Convert(const std::string& inputPath, const std::string& outputPath, const TConversionOptions& options,
-                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings)
+                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings,
+                   std::vector<std::size_t>& warningInputs)
 {
     using detail::TRunBuffer;
     const bool fromStdin = options.ReadStandardInput, toStdout = options.WriteStandardOutput;
     if (!fromStdin && !FileExists(inputPath)) return {TRunOutcome::MissingInput, MissingInputText(inputPath)};
+    for (const TMoreInput& more : options.MoreInputs)
+        if (!more.StandardInput && !FileExists(more.Path)) return {TRunOutcome::MissingInput, MissingInputText(more.Path)};
 
     const TReaderEntry* const reader = FindReader(options.InputFormat);
     const TWriterEntry* const writer = FindWriter(options.Format, options.Style);
@@ -194,59 +201,139 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
     if (!toStdout && outputPath.empty()) return {TRunOutcome::Error, NoOutputText};
     if (!fromStdin && !toStdout && SameFile(inputPath, outputPath))
         return {TRunOutcome::Error, OutputIsInputText(outputPath)};
+    for (const TMoreInput& more : options.MoreInputs)
+        if (!more.StandardInput && !toStdout && SameFile(more.Path, outputPath))
+            return {TRunOutcome::Error, OutputIsInputText(outputPath)};
     const std::string twinPath = twin ? WithoutExtension(outputPath) + writer->TwinSuffix : std::string();
     if (twin && (twinPath == outputPath || SameFile(twinPath, outputPath)))
         return {TRunOutcome::Error, TwinIsOutputText(twinPath)};
     if (twin && !fromStdin && SameFile(inputPath, twinPath)) return {TRunOutcome::Error, OutputIsInputText(twinPath)};
+    for (const TMoreInput& more : options.MoreInputs)
+        if (twin && !more.StandardInput && SameFile(more.Path, twinPath))
+            return {TRunOutcome::Error, OutputIsInputText(twinPath)};
 
     try {
         if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
-        std::optional<TInputFile> opened;
-        try {
-            if (fromStdin)
+        std::vector<TMoreInput> inputs{{inputPath, fromStdin}};
+        inputs.insert(inputs.end(), options.MoreInputs.begin(), options.MoreInputs.end());
+        const auto open = [](const TMoreInput& which, std::optional<TInputFile>& opened) {
+            if (which.StandardInput)
                 opened.emplace(TInputFile::TStandardInput{});
             else
-                opened.emplace(inputPath);
+                opened.emplace(which.Path);
+        };
+        std::optional<TInputFile> opened;
+        try {
+            open(inputs[0], opened);
         } catch (const ERomwrightError& e) {
             return InputProblem(e, nullptr, nullptr, {});
         }
-        TInputFile& input = *opened;
         const std::uint32_t chosen =
             options.MemoryBytes != 0
                 ? options.MemoryBytes
                 : static_cast<std::uint32_t>(MemorySizeFromIndex(options.MemorySizeIndex).MemorySizeBytes);
         const std::uint32_t capacity = options.AutoSize ? LargestMemoryBytes : chosen;
-        const TRunBuffer buffer(tuning.ReadBlock, static_cast<int>(capacity), input.Size());
+        const TRunBuffer buffer(tuning.ReadBlock, static_cast<int>(capacity), opened->Size());
         const TReadOptions readOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings};
         // One address given two different values stops the run: a case
         // statement takes every choice once, and a ROM has one value an address.
         const TAddressMap addresses(readOptions);
-        TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), TAddressMap::StopOnTwoValues, &addresses);
-        // A read that fails is a problem of the input, but in no line.
-        bool readFailed = false;
-        TInputSource source(inputPath, input.Size(),
-                            [&input, &readFailed](std::uint64_t offset, char* block, std::size_t size) {
-                                try {
-                                    return input.ReadAt(offset, block, size);
-                                } catch (const ERomwrightError&) {
-                                    readFailed = true;
-                                    throw;
-                                }
-                            });
-        try {
-            const TReaderEntry* chosen = reader;
-            if (options.DetectInput) {
-                char head[4];
-                if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
-                    chosen = found;
+        // Reads one input into image through block; a problem of the input
+        // comes back as the run's result. onReadFailed tells a failed read
+        // from a problem in what was read.
+        const auto readInto = [&](const TMoreInput& which, TInputFile& input, TRomImage& into, std::span<char> block,
+                                  std::vector<std::string>* warned) -> std::optional<TRunResult> {
+            bool readFailed = false;
+            TInputSource source(which.Path, input.Size(),
+                                [&input, &readFailed](std::uint64_t offset, char* bytes, std::size_t size) {
+                                    try {
+                                        return input.ReadAt(offset, bytes, size);
+                                    } catch (const ERomwrightError&) {
+                                        readFailed = true;
+                                        throw;
+                                    }
+                                });
+            TReadOptions read = readOptions;
+            read.Warnings = warned;
+            try {
+                const TReaderEntry* chosen = reader;
+                if (options.DetectInput) {
+                    char head[4];
+                    if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
+                        chosen = found;
+                }
+                chosen->Read(source, block, into, read);
+            } catch (const EInputError& e) {
+                return InputProblem(e, readFailed ? nullptr : &e, &source, block);
+            } catch (const ERomwrightError& e) {
+                return InputProblem(e, nullptr, nullptr, {});
             }
-            chosen->Read(source, buffer.ReadBlock(), image, readOptions);
-        } catch (const EInputError& e) {
-            return InputProblem(e, readFailed ? nullptr : &e, &source, buffer.ReadBlock());
-        } catch (const ERomwrightError& e) {
-            return InputProblem(e, nullptr, nullptr, {});
+            return std::nullopt;
+        };
+        // An address the current input gives another value: the earlier
+        // input that gave it its first, with its line, found by reading
+        // the earlier inputs again into an image where that address holds
+        // another value already, so the record that puts it stops there.
+        // Only a failing run pays for it.
+        struct TTwoValues {
+            const TAddressMap* Map;
+            std::function<std::string(std::int64_t, unsigned)> EarlierPlace;
+            bool Found = false;
+        };
+        const auto stop = [](const void* context, std::int64_t rom, unsigned had, unsigned given) {
+            const auto* twoValues = static_cast<const TTwoValues*>(context);
+            if (!twoValues->EarlierPlace) TAddressMap::StopOnTwoValues(twoValues->Map, rom, had, given);
+            twoValues->Map->StopOnTwoValues(rom, had, given, twoValues->EarlierPlace(rom, had));
+        };
+        TTwoValues twoValues{&addresses, {}};
+        std::size_t current = 0;
+        const auto earlierPlace = [&](std::int64_t rom, unsigned had) -> std::string {
+            // Apart from the reading under way, whose block holds its line.
+            std::vector<char> block(64 * 1024);
+            for (std::size_t k = 0; k < current; ++k) {
+                if (inputs[k].StandardInput) continue;
+                try {
+                    std::optional<TInputFile> again;
+                    open(inputs[k], again);
+                    std::vector<unsigned char> storage(TRomImage::StorageBytes(static_cast<int>(rom + 1)));
+                    TTwoValues found{&addresses, {}};
+                    const auto mark = [](const void* context, std::int64_t, unsigned, unsigned) {
+                        const_cast<TTwoValues*>(static_cast<const TTwoValues*>(context))->Found = true;
+                        throw ERomwrightError("");
+                    };
+                    TRomImage probe(static_cast<int>(rom + 1), storage, mark, &found);
+                    const unsigned char other = static_cast<unsigned char>(had ^ 1);
+                    probe.Put(rom, &other, 1);
+                    const std::optional<TRunResult> result = readInto(inputs[k], *again, probe, block, nullptr);
+                    if (found.Found && result)
+                        return inputs[k].Path + (result->Line ? ":" + std::to_string(result->Line) : std::string());
+                } catch (const ERomwrightError&) {
+                }
+            }
+            // Standard input is read once.
+            for (std::size_t k = 0; k < current; ++k)
+                if (inputs[k].StandardInput) return inputs[k].Path;
+            return inputs[0].Path;
+        };
+        TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), stop, &twoValues);
+        for (; current < inputs.size(); ++current) {
+            if (current > 0) {
+                twoValues.EarlierPlace = earlierPlace;
+                try {
+                    open(inputs[current], opened);
+                } catch (const ERomwrightError& e) {
+                    TRunResult problem = InputProblem(e, nullptr, nullptr, {});
+                    problem.Input = current;
+                    return problem;
+                }
+            }
+            std::optional<TRunResult> problem = readInto(inputs[current], *opened, image, buffer.ReadBlock(), &warnings);
+            warningInputs.resize(warnings.size(), current);
+            if (problem) {
+                problem->Input = current;
+                return *problem;
+            }
         }
-
         const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1)
             return {TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr())};

@@ -2,6 +2,7 @@
 // One conversion run: from an input path, an output path and the run's
 // options to one outcome, with the text the user is shown. The window runs
 // it with a memory size and nothing else; a build flow adds the rest.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,16 @@ struct TRunResult {
     // What the reading doubts, whatever the outcome, each a sentence
     // without the input's name.
     std::vector<std::string> Warnings = {};
+    // Which input each warning, and an Error's problem, is of: 0 for the
+    // first, k for MoreInputs[k - 1].
+    std::vector<std::size_t> WarningInputs = {};
+    std::size_t Input = 0;
+};
+
+// An input read after the first into the same ROM, in the same way.
+struct TMoreInput {
+    std::string Path; // names standard input in messages
+    bool StandardInput = false;
 };
 
 struct TConversionOptions {
@@ -69,6 +80,10 @@ struct TConversionOptions {
     // from EntityName (else the output path's, as ever). A writer that
     // writes a second file beside its output cannot.
     bool WriteStandardOutput = false;
+    // Read after the input, each into the same ROM (a bootloader and an
+    // application): an address two inputs give two values stops the run,
+    // naming both places. Standard input at most once among them all.
+    std::vector<TMoreInput> MoreInputs = {};
 };
 
 // Runs one conversion. Never throws for anything the input, the paths or the

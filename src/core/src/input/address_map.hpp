@@ -40,6 +40,10 @@ public:
     // TAddressMap or null (ROM addresses alone): "Address <a> has two
     // values: <v1> and <v2>".
     [[noreturn]] static void StopOnTwoValues(const void* map, std::int64_t rom, unsigned had, unsigned given);
+    // The same naming where the first value came from: "Address <a> has two
+    // values: <v1> (<hadFrom>) and <v2>".
+    [[noreturn]] void StopOnTwoValues(std::int64_t rom, unsigned had, unsigned given,
+                                      const std::string& hadFrom) const;
 
 private:
     std::int64_t base_;
