@@ -150,7 +150,7 @@ TEST_F(Cli, UsageHelpAndVersion)
 {
     const TCliRun help = Run({"--help"});
     EXPECT_EQ(help.Exit, 0);
-    EXPECT_EQ(help.Out.rfind("Usage: romwright-cli [OPTION]... INPUT OUTPUT\n", 0), 0u);
+    EXPECT_EQ(help.Out.rfind("Usage: romwright-cli [OPTION]... INPUT... OUTPUT\n", 0), 0u);
     EXPECT_EQ(help.Err, "");
     const TCliRun version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
@@ -169,7 +169,7 @@ TEST_F(Cli, UsageHelpAndVersion)
     const TRow rows[] = {
         {{}, "INPUT and OUTPUT are required"},
         {{"a.hex"}, "INPUT and OUTPUT are required"},
-        {{"a.hex", "b.vhd", "c"}, "too many arguments"},
+        {{"-", "b.hex", "-", "c.vhd"}, "INPUT - (standard input) is given twice"},
         {{"--size", "0", "a.hex", "b.vhd"}, "--size: '0' holds no word: the smallest size is one word"},
         {{"--size", "0x0k", "a.hex", "b.vhd"}, "--size: '0x0k' holds no word: the smallest size is one word"},
         {{"--size", "17M", "a.hex", "b.vhd"}, "--size: '17M' is more than the largest memory size, 16M"},
@@ -687,6 +687,51 @@ TEST_F(CliShell, DocumentedPipeRunsAsWritten)
             want += "\n";
         }
         EXPECT_EQ(ReadFile(dir / "rom.mem"), want) << line;
+    }
+#endif
+}
+
+// Several inputs go into one ROM as srec_cat merges them; an address two
+// inputs give two values stops the run naming where each value came from.
+TEST_F(CliShell, SeveralInputsMergeIntoOneRom)
+{
+#ifndef ROMWRIGHT_SREC_CAT
+    GTEST_SKIP() << "srec_cat not found";
+#else
+    const std::string end = ":00000001FF\n";
+    WriteFile(dir / "boot.hex", Record(0, {1, 2, 3}) + "\n" + Record(8, {9}) + "\n" + end);
+    WriteFile(dir / "app.srec", "S1060010AABBCCB8\nS9030000FC\n");
+    // clash.hex gives 0x10 the value app.srec gives it, which is no clash, and 8 another.
+    WriteFile(dir / "clash.hex", Record(0x10, {0xAA}) + "\n" + Record(8, {4}) + "\n" + end);
+    ASSERT_EQ(Sh(ShellQuoted(ROMWRIGHT_SREC_CAT) + " boot.hex -intel app.srec -o merged.hex -intel").Exit, 0);
+    // A memory file lists the words by address, as srec_cat's merge does.
+    ASSERT_EQ(Sh("\"$CLI\" --format mem merged.hex want.mem").Exit, 0);
+    const std::string want = ReadFile(dir / "want.mem");
+    for (const std::string script : {"\"$CLI\" --format mem boot.hex app.srec rom.mem",
+                                     "cat app.srec | \"$CLI\" --format mem boot.hex - rom.mem",
+                                     "\"$CLI\" --format mem app.srec boot.hex rom.mem"}) {
+        const TCliRun run = Sh(script);
+        EXPECT_EQ(run.Out, "Done! Max used addr is 18 (dec), memory size is 128 bytes.\n") << script << run.Err;
+        EXPECT_EQ(ReadFile(dir / "rom.mem"), want) << script;
+    }
+    const struct {
+        std::string Script, Err;
+    } clashes[] = {
+        {"\"$CLI\" boot.hex app.srec clash.hex fail.vhd",
+         "clash.hex:2: Address 8 has two values: 9 (boot.hex:2) and 4"},
+        {"\"$CLI\" clash.hex app.srec boot.hex fail.vhd",
+         "boot.hex:2: Address 8 has two values: 4 (clash.hex:2) and 9"},
+        {"cat boot.hex | \"$CLI\" app.srec - clash.hex fail.vhd",
+         "clash.hex:2: Address 8 has two values: 9 (<stdin>) and 4"},
+        // Any problem names the input it is in.
+        {"\"$CLI\" --base 0x10 app.srec boot.hex fail.vhd",
+         "boot.hex:1: Address 0 (0x0) is below the base address 16 (0x10)"},
+    };
+    for (const auto& clash : clashes) {
+        const TCliRun run = Sh(clash.Script);
+        EXPECT_EQ(run.Exit, 1) << clash.Script;
+        EXPECT_EQ(run.Err, "romwright-cli: " + clash.Err + "\n") << clash.Script;
+        EXPECT_FALSE(Exists("fail.vhd")) << clash.Script;
     }
 #endif
 }
