@@ -65,6 +65,8 @@ constexpr char UsageOptions[] =
     "  --entity NAME    the design unit's name, instead of OUTPUT's file name\n"
     "  --base ADDR      input address ADDR is ROM address 0; data below is an error\n"
     "  --load ADDR      binary input: the input address of the file's first byte\n"
+    "  --crop           leave out bytes below the base or past the size (the ROM's\n"
+    "                   window) instead of refusing them; the result line counts them\n"
     "  --extended       honour extended segment (02) and linear (04) address records\n"
     "  --fill BYTE      the value of every byte without data; default 0\n"
     "  --strict         every line must be a well-formed record, its checksum valid;\n"
@@ -250,7 +252,7 @@ std::string OneOf(const std::vector<std::string>& names)
 
 // The long options less their dashes, in the help's order.
 const std::vector<std::string> LongOptions{"size",  "width",  "endian", "format",   "input", "style",
-                                           "entity", "base",  "load",   "extended", "fill",  "strict",
+                                           "entity", "base",  "load",   "crop", "extended", "fill",  "strict",
                                            "quiet", "help",   "version"};
 
 // The long option "--" + typed names, whole or cut short while it names one
@@ -330,7 +332,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             name = *option;
         }
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
-                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q";
+                          name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q" ||
+                          name == "--crop";
         if (flag && equals != std::string::npos) return fail("option '" + name + "' doesn't allow an argument");
         if (name == "--help" || name == "-h") {
             options.Action = TCliOptions::TAction::Help;
@@ -339,6 +342,10 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         if (name == "--version" || name == "-V") {
             options.Action = TCliOptions::TAction::Version;
             return options;
+        }
+        if (name == "--crop") {
+            options.Conversion.Crop = true;
+            continue;
         }
         if (name == "--extended" || name == "--strict") {
             (name == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;

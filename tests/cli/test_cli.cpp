@@ -735,3 +735,41 @@ TEST_F(CliShell, SeveralInputsMergeIntoOneRom)
     }
 #endif
 }
+
+// --crop cuts one image into consecutive parts, each what srec_cat's -crop
+// gives of it, and counts the bytes each part left out.
+TEST_F(CliShell, CropCutsAnImageIntoParts)
+{
+#ifndef ROMWRIGHT_SREC_CAT
+    GTEST_SKIP() << "srec_cat not found";
+#else
+    std::string image;
+    for (int k = 0; k < 300; ++k) image += static_cast<char>(k * 7 + 1);
+    WriteFile(dir / "fw.bin", image);
+    ASSERT_EQ(Sh(ShellQuoted(ROMWRIGHT_SREC_CAT) + " fw.bin -binary -offset 0x100 -o fw.hex -intel").Exit, 0);
+    const struct {
+        int Base;
+        std::string Done;
+    } parts[] = {
+        {0x100, "Done! Max used addr is 127 (dec), memory size is 128 bytes. 172 bytes outside the ROM were left out.\n"},
+        {0x180, "Done! Max used addr is 127 (dec), memory size is 128 bytes. 172 bytes outside the ROM were left out.\n"},
+        {0x200, "Done! Max used addr is 43 (dec), memory size is 128 bytes. 256 bytes outside the ROM were left out.\n"},
+    };
+    for (const auto& part : parts) {
+        const std::string base = std::to_string(part.Base), end = std::to_string(part.Base + 128);
+        ASSERT_EQ(Sh(ShellQuoted(ROMWRIGHT_SREC_CAT) + " fw.hex -intel -crop " + base + " " + end + " -offset -" + base +
+                     " -o want.hex -intel && \"$CLI\" -q --format mem --size 128 want.hex want.mem")
+                      .Exit,
+                  0);
+        for (const std::string input : {"fw.hex", "--input binary --load 0x100 fw.bin"}) {
+            const TCliRun run = Sh("\"$CLI\" --crop --format mem --size 128 --base " + base + " " + input + " part.mem");
+            EXPECT_EQ(run.Out, part.Done) << input << run.Err;
+            EXPECT_EQ(ReadFile(dir / "part.mem"), ReadFile(dir / "want.mem")) << input << " " << base;
+        }
+    }
+    // Without --crop the same runs are refused, as ever.
+    EXPECT_EQ(Sh("\"$CLI\" --format mem --size 128 --base 0x180 fw.hex part.mem").Exit, 1);
+    const TCliRun none = Sh("\"$CLI\" --crop --format mem fw.hex all.mem");
+    EXPECT_EQ(none.Out, "Done! Max used addr is 555 (dec), memory size is 1024 bytes. 0 bytes outside the ROM were left out.\n");
+#endif
+}

@@ -74,6 +74,12 @@ public:
     }
 #endif
 
+    // From now on bytes outside 0 to Capacity() - 1 are left out and
+    // counted, not refused; they raise no MaxAddr.
+    void Crop() { crop_ = true; }
+    void LeaveOut(std::uint64_t count) { leftOut_ += count; }
+    std::uint64_t LeftOut() const { return leftOut_; }
+
     // The highest address put so far, 0 before any.
     std::int64_t MaxAddr() const { return maxAddr_; }
 
@@ -198,6 +204,8 @@ private:
     unsigned char* bytes_;
     std::vector<TRun> runs_;
     std::int64_t maxAddr_ = 0;
+    bool crop_ = false;
+    std::uint64_t leftOut_ = 0;
     TOnTwoValues onTwoValues_;
     const void* context_;
 };

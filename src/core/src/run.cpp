@@ -234,7 +234,8 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                 : static_cast<std::uint32_t>(MemorySizeFromIndex(options.MemorySizeIndex).MemorySizeBytes);
         const std::uint32_t capacity = options.AutoSize ? LargestMemoryBytes : chosen;
         const TRunBuffer buffer(tuning.ReadBlock, static_cast<int>(capacity), opened->Size());
-        const TReadOptions readOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings};
+        TReadOptions readOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings};
+        readOptions.Crop = options.Crop;
         // One address given two different values stops the run: a case
         // statement takes every choice once, and a ROM has one value an address.
         const TAddressMap addresses(readOptions);
@@ -304,6 +305,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                     TRomImage probe(static_cast<int>(rom + 1), storage, mark, &found);
                     const unsigned char other = static_cast<unsigned char>(had ^ 1);
                     probe.Put(rom, &other, 1);
+                    if (options.Crop) probe.Crop();
                     const std::optional<TRunResult> result = readInto(inputs[k], *again, probe, block, nullptr);
                     if (found.Found && result)
                         return inputs[k].Path + (result->Line ? ":" + std::to_string(result->Line) : std::string());
@@ -316,6 +318,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
             return inputs[0].Path;
         };
         TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), stop, &twoValues);
+        if (options.Crop) image.Crop();
         for (; current < inputs.size(); ++current) {
             if (current > 0) {
                 twoValues.EarlierPlace = earlierPlace;
@@ -362,6 +365,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         writeFile(outputPath, *writer->Make(image, setup));
 
         std::string done = DoneText(image.MaxAddr(), sizeBytes);
+        if (options.Crop) done += LeftOutText(image.LeftOut());
         if (twin) done += TwinWrittenText(twinPath);
         return {TRunOutcome::Written, done};
     } catch (const std::bad_alloc&) {

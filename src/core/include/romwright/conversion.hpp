@@ -67,6 +67,9 @@ struct TConversionOptions {
     bool Extended = false;   // honour extended segment and linear address records
     int Fill = 0;            // 0 to 255: the value where the input has none
     bool Strict = false;     // every line a well-formed record, else "line N: ..."
+    // Bytes outside the ROM (below the base, or past its size) are left out,
+    // not refused, and the result line counts them: one image cut into parts.
+    bool Crop = false;
     std::optional<std::string> EntityName; // instead of the output file's name
     // An output whose bytes would not change is left alone, so its
     // modification time stays and make or ninja rebuild nothing that depends

@@ -13,7 +13,7 @@ namespace romwright {
 class TAddressMap {
 public:
     explicit TAddressMap(const TReadOptions& options)
-        : base_(options.Base), showsInput_(options.Base != 0 || options.Extended)
+        : base_(options.Base), showsInput_(options.Base != 0 || options.Extended), crop_(options.Crop)
     {
     }
 
@@ -27,10 +27,11 @@ public:
     // "Address <a> (0x<a>) is below the base address <b> (0x<b>)".
     void Put(TRomImage& image, std::int64_t rom, const unsigned char* bytes, std::size_t count) const
     {
-        if (rom < 0 && count > 0) [[unlikely]] ThrowBelowBase(rom);
+        if (rom < 0 && count > 0 && !crop_) [[unlikely]] ThrowBelowBase(rom);
         image.Put(rom, bytes, count);
     }
     [[noreturn]] void ThrowBelowBase(std::int64_t rom) const;
+    bool Crops() const { return crop_; }
 
     // How a message names ROM address rom: the number, and the input address
     // where the user would look up another one ("48 (input address 0x1030)").
@@ -48,6 +49,7 @@ public:
 private:
     std::int64_t base_;
     bool showsInput_; // with a base or extended records the input address is another number
+    bool crop_;
 };
 
 } // namespace romwright

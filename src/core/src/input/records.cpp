@@ -192,7 +192,10 @@ ROMWRIGHT_HOT_INLINE void TRecordEngine::DecodePairs(const char* p, std::size_t 
         const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ok0);
         const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), ok1);
         if (_mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) break;
-        if (currentAddr_ < 0) [[unlikely]] map_.ThrowBelowBase(currentAddr_);
+        if (currentAddr_ < 0) [[unlikely]] {
+            if (!map_.Crops()) map_.ThrowBelowBase(currentAddr_);
+            break;
+        }
         image_.Put16(currentAddr_, _mm_packus_epi16(Pairs(n0), Pairs(n1)));
         currentAddr_ += 16;
     }
