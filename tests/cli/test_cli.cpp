@@ -773,3 +773,29 @@ TEST_F(CliShell, CropCutsAnImageIntoParts)
     EXPECT_EQ(none.Out, "Done! Max used addr is 555 (dec), memory size is 1024 bytes. 0 bytes outside the ROM were left out.\n");
 #endif
 }
+
+// Every format reads into one 32-bit input space: data past its top goes on
+// at 0, as srec_cat reads it.
+TEST_F(CliShell, DataPastTheTopGoesOnAtZero)
+{
+#ifndef ROMWRIGHT_SREC_CAT
+    GTEST_SKIP() << "srec_cat not found";
+#else
+    std::string bytes;
+    for (int k = 0; k < 16; ++k) bytes += static_cast<char>(k + 1);
+    WriteFile(dir / "top.bin", bytes);
+    const std::string srecCat = ShellQuoted(ROMWRIGHT_SREC_CAT);
+    ASSERT_EQ(Sh(srecCat + " top.bin -binary -offset 0xFFFFFFF8 -o top.srec -address-length=4 && " + srecCat +
+                 " top.srec -crop 0 16 -o want.hex -intel && \"$CLI\" -q --format mem --size 16 want.hex want.mem")
+                  .Exit,
+              0);
+    WriteFile(dir / "top.hex", ":02000004FFFFFC\n" + Record(0xFFF8, std::vector<unsigned char>(bytes.begin(), bytes.end())) +
+                                   "\n:00000001FF\n");
+    for (const std::string input : {"--extended top.hex", "top.srec", "--input binary --load 0xFFFFFFF8 top.bin"}) {
+        const TCliRun run = Sh("\"$CLI\" --crop --format mem --size 16 " + input + " rom.mem");
+        EXPECT_EQ(run.Out, "Done! Max used addr is 7 (dec), memory size is 16 bytes. 8 bytes outside the ROM were left out.\n")
+            << input << run.Err;
+        EXPECT_EQ(ReadFile(dir / "rom.mem"), ReadFile(dir / "want.mem")) << input;
+    }
+#endif
+}

@@ -41,11 +41,11 @@ TRecordHead TSrecFormat::Head(const char* head) const
     return {TRecordHead::TKind::Data, end, CountEnd, end};
 }
 
-// Addresses are 32 bits and never wrap: the data of an S3 record at the top
-// goes past 4 GiB.
+// One 32-bit input space for every format: the data of an S3 record at the
+// top goes on at 0, as Intel HEX's does and srec_cat reads it.
 TAddressSpace TSrecFormat::FirstSpace() const
 {
-    return {0, std::int64_t{1} << 40, 0};
+    return {};
 }
 
 void TSrecFormat::Check(std::string_view line)
