@@ -86,7 +86,7 @@ const TCase Cases[] = {
     {"below the base", "S1060FFE010203E6", "! Address 4094 (0xFFE) is below the base address 4096 (0x1000)",
      nullptr, 0x1000},
     {"no wrap past FFFF", "S105FFFFAABB97", "65535: AA BB", nullptr},
-    {"no wrap past FFFFFFFF", "S307FFFFFFFF0102F9", "max 4294967296", nullptr},
+    {"past FFFFFFFF on at 0", "S307FFFFFFFF0102F9", "0: 02 | max 4294967295", nullptr},
     {"zero data bytes", "S30500000000FA", "", nullptr},
     {"a record of 250 data bytes", SrecRecord(1, 0x100, std::vector<unsigned char>(250, 0x5A)),
      "256:" + Repeated(" 5A", 250), nullptr},
