@@ -799,3 +799,39 @@ TEST_F(CliShell, DataPastTheTopGoesOnAtZero)
     }
 #endif
 }
+
+// A strict reading ends Intel HEX and S-records by one set of rules: an end
+// record is needed, blank lines and a Ctrl-Z may follow it, a record may not.
+TEST_F(CliShell, StrictEndRulesAreTheSameForBothFormats)
+{
+    const struct {
+        std::string Name, Data, End;
+    } formats[] = {
+        {"fw.hex", ":0100000041BE\n", ":00000001FF"},
+        {"fw.srec", "S104000041BA\n", "S9030000FC"},
+    };
+    const std::string ok = "Done! Max used addr is 0 (dec), memory size is 128 bytes.\n";
+    const std::string endName[] = {"end-of-file record", "termination record"};
+    for (int f = 0; f < 2; ++f) {
+        const auto& format = formats[f];
+        const struct {
+            std::string Text, Out, Err;
+        } rows[] = {
+            {format.Data + format.End + "\n", ok, ""},
+            {format.Data + format.End + "\n\n \t\n", ok, ""},
+            {format.Data + format.End + "\n\x1A", ok, ""},
+            {format.Data + format.End + "\r\n\x1A" "garbage", ok, ""},
+            {format.Data, "", "romwright-cli: " + format.Name + ":1: no " + endName[f] + "\n"},
+            {format.Data + format.End + "\n" + format.Data, "",
+             "romwright-cli: " + format.Name + ":3: a record after the " + endName[f] + "\n"},
+            {format.Data + format.End + "\n" + format.End + "\n", "",
+             "romwright-cli: " + format.Name + ":3: a second " + endName[f] + "\n"},
+        };
+        for (const auto& row : rows) {
+            WriteFile(dir / format.Name, row.Text);
+            const TCliRun run = Sh("\"$CLI\" --strict " + format.Name + " rom.vhd");
+            EXPECT_EQ(run.Out, row.Out) << row.Text;
+            EXPECT_EQ(run.Err, row.Err) << row.Text;
+        }
+    }
+}

@@ -73,8 +73,9 @@ const TCase Cases[] = {
     {"header, count and start records",
      "S00600004844521B\nS1060010010203E3\nS206012345AABB2B\nS3060001FFF00900\nS5030003F9\nS9030000FC",
      "16: 01 02 03 | 74565: AA BB | 131056: 09", nullptr},
+    // One termination record ends the records, as one end-of-file record does.
     {"every record type without data", "S00600004844521B\nS604000000FB\nS705800000007A\nS80401234592\nS9030000FC",
-     "", nullptr},
+     "", "! line 4: a second termination record"},
     {"24-bit count record", "S1060010010203E3\nS206012345AABB2B\nS3060001FFF00900\nS604000003F8",
      "16: 01 02 03 | 74565: AA BB | 131056: 09", nullptr},
     {"count record that miscounts", "S1060010010203E3\nS5030002FA", "16: 01 02 03",
@@ -151,7 +152,11 @@ TEST_P(SrecTable, LenientInPieces)
 TEST_P(SrecTable, Strict)
 {
     const TCase& c = GetParam();
-    EXPECT_EQ(Read(c.Input, true, WholeLines, c.Base), c.Strict ? std::string(c.Strict) : c.Lenient);
+    // A strict reading needs the termination record.
+    bool ended = false;
+    for (const char* end : {"S7", "S8", "S9"}) ended |= c.Input.starts_with(end) || c.Input.find(std::string("\n") + end) != std::string::npos;
+    const std::string input = ended ? c.Input : c.Input + (c.Input.ends_with('\n') ? "" : "\n") + "S9030000FC";
+    EXPECT_EQ(Read(input, true, WholeLines, c.Base), c.Strict ? std::string(c.Strict) : c.Lenient);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SrecTable, testing::ValuesIn(Cases),
@@ -161,7 +166,7 @@ TEST(Srec, StrictRefusesLinesLongerThanTheBlock)
 {
     // A line and its LF fit the block; one more character does not.
     const std::string record = "S1060010010203E3";
-    EXPECT_EQ(Read(record + "\n" + record + "\n", true, record.size() + 1), "16: 01 02 03");
+    EXPECT_EQ(Read(record + "\n" + record + "\nS9030000FC\n", true, record.size() + 1), "16: 01 02 03");
     EXPECT_EQ(Read(record + "\n" + record + " \n", true, record.size() + 1),
               "16: 01 02 03 ! line 2: too long for a record");
 }

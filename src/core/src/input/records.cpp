@@ -321,8 +321,16 @@ ROMWRIGHT_HOT_INLINE bool TRecordEngine::SixteenBytes(std::string_view line)
 // that never reach it.
 ROMWRIGHT_NOINLINE void TRecordEngine::GeneralLine(std::string_view line)
 {
-    if (strict_) [[unlikely]]
-        format_.Check(line);
+    if (strict_) [[unlikely]] {
+        if (ended_) {
+            if (line.find_first_not_of(" \t") != std::string_view::npos)
+                throw EInputError::OfRecord(std::string(format_.IsEnd(line) ? "a second " : "a record after the ") +
+                                            format_.EndName());
+        } else {
+            format_.Check(line);
+            ended_ = format_.IsEnd(line);
+        }
+    }
     BeginLine();
     // The line's end follows: what is undecided is its checksum and need
     // not be held.
@@ -350,7 +358,7 @@ void TRecordEngine::BeginPieces()
 
 void TRecordEngine::EndInput()
 {
-    if (strict_) format_.End();
+    if (strict_ && !ended_) throw EInputError::OfRecord(std::string("no ") + format_.EndName());
 }
 
 void ReadRecords(TRecordFormat& format, TInputSource& source, std::span<char> block, TRomImage& image,
