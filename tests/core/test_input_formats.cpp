@@ -273,7 +273,8 @@ TEST_F(InputFormats, DetectedByTheFirstBytes)
         {srec, "srec"},
         {SrecRecord(3, 0x10, TBytes{1, 2}) + "\n", "srec"},
         {HexRecord(0x10, TBytes{1, 2}) + "\n", "ihex"},
-        {"s" + srec.substr(1), "ihex"},
+        // Lower case: for the S-record reading to refuse, not read as Intel HEX.
+        {"s" + srec.substr(1), "srec"},
         {" " + srec, "ihex"},
         {"S", "ihex"},
         {"\x7F" "EL", "ihex"},

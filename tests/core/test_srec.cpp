@@ -126,7 +126,12 @@ const TCase Cases[] = {
      "16: 01 02 03 ! line 2: unknown record type '4'"},
     {"no type digit", "SX030000FC", "", "! line 1: unknown record type 'X'"},
     {"no start code", "X1060010010203E3", "", "! line 1: no start code 'S' (found 'X')"},
-    {"lower case start code", "s1060010010203e3", "", "! line 1: no start code 'S' (found 's')"},
+    // Refused, as srec_cat refuses it, not passed over into a ROM of fill.
+    {"lower case start code", "s1060010010203e3", "! start code 's' in lower case; S-records start with 'S'",
+     "! line 1: no start code 'S' (found 's')"},
+    {"lower case start code after data", "S1060010010203E3\ns9030000fc",
+     "16: 01 02 03 ! start code 's' in lower case; S-records start with 'S'",
+     "16: 01 02 03 ! line 2: no start code 'S' (found 's')"},
     {"start record with data", "S904000005F6", "", "! line 1: record type S9 needs 0 data bytes, not 1"},
     {"count record with data", "S50400010AF0", "", "! line 1: record type S5 needs 0 data bytes, not 1"},
     {"S0 header with any data", "S00600004844521B", "", nullptr},

@@ -36,6 +36,9 @@ TSrecFormat::TSrecFormat() : TRecordFormat(2, 2, {0, {'S', '1'}, {TRecordHead::T
 
 TRecordHead TSrecFormat::Head(const char* head) const
 {
+    // srec_cat takes no lower case start code either; passed over, such a
+    // file would give a ROM of fill alone.
+    if (head[0] == 's' && head[1] >= '0' && head[1] <= '9') return {TRecordHead::TKind::Own};
     if (head[0] != 'S' || !IsDataType(head[1])) return {};
     const std::size_t end = CountEnd + 2 * AddressBytes(head[1]);
     return {TRecordHead::TKind::Data, end, CountEnd, end};
@@ -46,6 +49,11 @@ TRecordHead TSrecFormat::Head(const char* head) const
 TAddressSpace TSrecFormat::FirstSpace() const
 {
     return {};
+}
+
+void TSrecFormat::Own(std::string_view, TRecordEngine&)
+{
+    throw ERomwrightError("start code 's' in lower case; S-records start with 'S'");
 }
 
 void TSrecFormat::Check(std::string_view line)

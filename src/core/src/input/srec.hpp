@@ -33,6 +33,8 @@ public:
 
     TRecordHead Head(const char* head) const override;
     TAddressSpace FirstSpace() const override;
+    // A lower case start code, refused.
+    void Own(std::string_view line, TRecordEngine& engine) override;
     void Check(std::string_view line) override;
     // S7, S8 or S9, the start address record that ends the records.
     bool IsEnd(std::string_view line) const override
