@@ -68,6 +68,8 @@ constexpr char UsageOptions[] =
     "  --entity NAME    the design unit's name, instead of OUTPUT's file name\n"
     "  --base ADDR      input address ADDR is ROM address 0; data below is an error\n"
     "  --load ADDR      binary input: the input address of the file's first byte\n"
+    "  --crop           leave out bytes below the base or past the size (the ROM's\n"
+    "                   window) instead of refusing them; the result line counts them\n"
     "  --extended       honour extended segment (02) and linear (04) address records\n"
     "  --fill BYTE      the value of every byte without data; default 0\n"
     "  --skip-fill      ihex and srec: leave out records of nothing but the fill\n"
@@ -159,7 +161,7 @@ std::string Usage()
     std::vector<std::string> formats = FormatNames();
     formats.front() += " (default)";
     const char* const systemHelp = SystemHelpSwitch();
-    return "Usage: romwright-cli [OPTION]... INPUT OUTPUT\n"
+    return "Usage: romwright-cli [OPTION]... INPUT... OUTPUT\n"
            "Turns a firmware image into a ROM or memory file, in words of 8 to 64 bits:\n"
            "INPUT is Intel HEX, S-records, ELF or binary (--input; an ELF or S-records\n"
            "are known by their first bytes, anything else is read as Intel HEX), OUTPUT\n"
@@ -168,8 +170,10 @@ std::string Usage()
            WrappedText("Without --format OUTPUT's extension chooses: " + ExtensionList() +
                        "; any other is VHDL. A design is named after OUTPUT's file name less such an extension; a "
                        "VHDL entity otherwise less its last four characters, a Verilog module less its extension.") +
-           "INPUT - reads standard input. OUTPUT - writes standard output and nothing\n"
-           "else there; a VHDL or Verilog design then needs --entity.\n"
+           "Several INPUTs go into one ROM; an address two of them give two values\n"
+           "stops the run. INPUT - reads standard input, at most once.\n"
+           "OUTPUT - writes standard output and nothing else there; a VHDL or Verilog\n"
+           "design then needs --entity.\n"
            "\n"
            "  --size SIZE      memory size: " + SizeNames() + "\n"
            "                   (k = 1024; byte counts " + ByteCountRange() + " also work), or any\n"
@@ -310,9 +314,9 @@ std::string OneOf(const std::vector<std::string>& names)
 
 // The long options less their dashes, in the help's order.
 const std::vector<std::string> LongOptions{"size",   "width",  "endian", "lanes",    "banks", "format",
-                                           "input",  "style",  "entity", "base",     "load",  "extended",
-                                           "fill",   "skip-fill", "strict", "allow-empty", "placeholder",
-                                           "quiet",  "help",   "version"};
+                                           "input",  "style",  "entity", "base",     "load",  "crop",
+                                           "extended", "fill", "skip-fill", "strict", "allow-empty",
+                                           "placeholder", "quiet", "help", "version"};
 
 // The long option "--" + typed names, whole or cut short while it names one
 // alone; its "--name", or the usage error in problem.
@@ -396,7 +400,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         }
         const bool flag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
                           name == "--extended" || name == "--strict" || name == "--quiet" || name == "-q" ||
-                          name == "--skip-fill" || name == "--allow-empty";
+                          name == "--skip-fill" || name == "--allow-empty" || name == "--crop";
         if (flag && equals != std::string::npos) return fail("option '" + name + "' doesn't allow an argument");
         if (name == "--help" || name == "-h") {
             options.Action = TCliOptions::TAction::Help;
@@ -405,6 +409,10 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         if (name == "--version" || name == "-V") {
             options.Action = TCliOptions::TAction::Version;
             return options;
+        }
+        if (name == "--crop") {
+            options.Conversion.Crop = true;
+            continue;
         }
         if (name == "--extended" || name == "--strict") {
             (name == "--extended" ? options.Conversion.Extended : options.Conversion.Strict) = true;
@@ -517,8 +525,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     }
     TConversionOptions& c = options.Conversion;
     std::string theFormat = "the " + c.Format + " format";
-    if (!formatGiven && paths.size() == 2 && paths[1] != "-")
-        if (const std::string format = FormatOfPath(paths[1]); !format.empty()) {
+    if (!formatGiven && paths.size() >= 2 && paths.back() != "-")
+        if (const std::string format = FormatOfPath(paths.back()); !format.empty()) {
             c.Format = format;
             theFormat = "the " + format + " format, chosen by OUTPUT's extension,";
         }
@@ -548,14 +556,16 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     if (c.Lanes > static_cast<int>(wordBytes))
         return fail("--lanes: " + std::to_string(c.Lanes) + " lanes need words of at least " +
                     std::to_string(8 * c.Lanes) + " bits (--width)");
-    if (paths.size() > 2) return fail("too many arguments");
-    if (paths.size() != 2) return fail("INPUT and OUTPUT are required");
+    if (paths.size() < 2) return fail("INPUT and OUTPUT are required");
+    if (std::count(paths.begin(), paths.end() - 1, "-") > 1) return fail("INPUT - (standard input) is given twice");
     options.InputPath = paths[0];
-    options.OutputPath = paths[1];
+    options.OutputPath = paths.back();
     c.ReadStandardInput = paths[0] == "-";
-    c.WriteStandardOutput = paths[1] == "-";
+    c.WriteStandardOutput = paths.back() == "-";
     if (c.WriteStandardOutput && (c.Lanes || c.Banks))
         return fail("--lanes and --banks write several files, so OUTPUT cannot be - (standard output)");
+    for (std::size_t k = 1; k + 1 < paths.size(); ++k)
+        c.MoreInputs.push_back({paths[k] == "-" ? StandardInputName : paths[k], paths[k] == "-"});
     if (c.WriteStandardOutput) {
         // No file name to take the design's name from, nor a place beside
         // it for a second file.
@@ -596,14 +606,19 @@ int RunCli(const TCliOptions& options)
     if (!c.ReadStandardInput)
         if (const std::string problem = InputPathProblem(options.InputPath); !problem.empty())
             return refused(options.InputPath, problem);
+    for (const TMoreInput& more : c.MoreInputs)
+        if (!more.StandardInput)
+            if (const std::string problem = InputPathProblem(more.Path); !problem.empty())
+                return refused(more.Path, problem);
     if (!c.WriteStandardOutput)
         if (const std::string problem = OutputPathProblem(options.OutputPath); !problem.empty())
             return refused(options.OutputPath, problem);
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
     // The design's name from OUTPUT's name less its extension; one that will
-    // not do is told with why, and the way out.
+    // not do is told with why, and the way out. Parts are named after their
+    // own files by the run.
     TConversionOptions run = c;
-    if (!run.EntityName && !run.WriteStandardOutput) {
+    if (!run.EntityName && !run.WriteStandardOutput && !run.Lanes && !run.Banks) {
         const std::string name = DesignNameOfPath(run.Format, run.Style, options.OutputPath);
         if (const std::string problem = EntityNameProblem(run.Format, run.Style, name); !problem.empty()) {
             WriteConsoleText(stderr, "romwright-cli: " + (name.empty() ? "OUTPUT's name gives no design name; choose one"
@@ -614,8 +629,10 @@ int RunCli(const TCliOptions& options)
         if (!name.empty()) run.EntityName = name;
     }
     const auto result = RunConversion(input, options.OutputPath, run);
-    for (const std::string& warning : result.Warnings)
-        WriteConsoleText(stderr, "romwright-cli: warning: " + input + ": " + warning + "\n");
+    const auto inputName = [&](std::size_t k) { return k == 0 ? input : c.MoreInputs[k - 1].Path; };
+    for (std::size_t k = 0; k < result.Warnings.size(); ++k)
+        WriteConsoleText(stderr, "romwright-cli: warning: " + inputName(result.WarningInputs[k]) + ": " +
+                                     result.Warnings[k] + "\n");
     if (result.Outcome == TRunOutcome::Written) {
         // Standard output holds the text alone.
         if (!options.Quiet && !c.WriteStandardOutput) WriteConsoleText(stdout, result.Text + "\n");
@@ -623,7 +640,7 @@ int RunCli(const TCliOptions& options)
     }
     std::string message = "romwright-cli: ";
     if (result.InInput)
-        message += input + (result.Line ? ":" + std::to_string(result.Line) : std::string()) + ": " + result.Problem;
+        message += inputName(result.Input) + (result.Line ? ":" + std::to_string(result.Line) : std::string()) + ": " + result.Problem;
     else
         message += result.Text;
     WriteConsoleText(stderr, message + "\n");

@@ -305,7 +305,7 @@ TEST_F(Cli, UsageHelpAndVersion)
 {
     const TCliRun help = Run({"--help"});
     EXPECT_EQ(help.Exit, 0);
-    EXPECT_EQ(help.Out.rfind("Usage: romwright-cli [OPTION]... INPUT OUTPUT\n", 0), 0u);
+    EXPECT_EQ(help.Out.rfind("Usage: romwright-cli [OPTION]... INPUT... OUTPUT\n", 0), 0u);
     EXPECT_EQ(help.Err, "");
     const TCliRun version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
@@ -324,7 +324,7 @@ TEST_F(Cli, UsageHelpAndVersion)
     const TRow rows[] = {
         {{}, "INPUT and OUTPUT are required"},
         {{"a.hex"}, "INPUT and OUTPUT are required"},
-        {{"a.hex", "b.vhd", "c"}, "too many arguments"},
+        {{"-", "b.hex", "-", "c.vhd"}, "INPUT - (standard input) is given twice"},
         {{"--size", "0", "a.hex", "b.vhd"}, "--size: '0' holds no word: the smallest size is one word"},
         {{"--size", "0x0k", "a.hex", "b.vhd"}, "--size: '0x0k' holds no word: the smallest size is one word"},
         {{"--size", "17M", "a.hex", "b.vhd"}, "--size: '17M' is more than the largest memory size, 16M"},
@@ -845,4 +845,151 @@ TEST_F(CliShell, DocumentedPipeRunsAsWritten)
         EXPECT_EQ(ReadFile(dir / "rom.mem"), want) << line;
     }
 #endif
+}
+
+// Several inputs go into one ROM as srec_cat merges them; an address two
+// inputs give two values stops the run naming where each value came from.
+TEST_F(CliShell, SeveralInputsMergeIntoOneRom)
+{
+#ifndef ROMWRIGHT_SREC_CAT
+    GTEST_SKIP() << "srec_cat not found";
+#else
+    const std::string end = ":00000001FF\n";
+    WriteFile(dir / "boot.hex", Record(0, {1, 2, 3}) + "\n" + Record(8, {9}) + "\n" + end);
+    WriteFile(dir / "app.srec", "S1060010AABBCCB8\nS9030000FC\n");
+    // clash.hex gives 0x10 the value app.srec gives it, which is no clash, and 8 another.
+    WriteFile(dir / "clash.hex", Record(0x10, {0xAA}) + "\n" + Record(8, {4}) + "\n" + end);
+    ASSERT_EQ(Sh(ShellQuoted(ROMWRIGHT_SREC_CAT) + " boot.hex -intel app.srec -o merged.hex -intel").Exit, 0);
+    // A memory file lists the words by address, as srec_cat's merge does.
+    ASSERT_EQ(Sh("\"$CLI\" --format mem merged.hex want.mem").Exit, 0);
+    const std::string want = ReadFile(dir / "want.mem");
+    for (const std::string script : {"\"$CLI\" --format mem boot.hex app.srec rom.mem",
+                                     "cat app.srec | \"$CLI\" --format mem boot.hex - rom.mem",
+                                     "\"$CLI\" --format mem app.srec boot.hex rom.mem"}) {
+        const TCliRun run = Sh(script);
+        EXPECT_EQ(run.Out, "Done! Max used addr is 18 (dec), memory size is 128 bytes.\n") << script << run.Err;
+        EXPECT_EQ(ReadFile(dir / "rom.mem"), want) << script;
+    }
+    const struct {
+        std::string Script, Err;
+    } clashes[] = {
+        {"\"$CLI\" boot.hex app.srec clash.hex fail.vhd",
+         "clash.hex:2: Address 8 has two values: 9 (boot.hex:2) and 4"},
+        {"\"$CLI\" clash.hex app.srec boot.hex fail.vhd",
+         "boot.hex:2: Address 8 has two values: 4 (clash.hex:2) and 9"},
+        {"cat boot.hex | \"$CLI\" app.srec - clash.hex fail.vhd",
+         "clash.hex:2: Address 8 has two values: 9 (<stdin>) and 4"},
+        // Any problem names the input it is in.
+        {"\"$CLI\" --base 0x10 app.srec boot.hex fail.vhd",
+         "boot.hex:1: Address 0 (0x0) is below the base address 16 (0x10)"},
+    };
+    for (const auto& clash : clashes) {
+        const TCliRun run = Sh(clash.Script);
+        EXPECT_EQ(run.Exit, 1) << clash.Script;
+        EXPECT_EQ(run.Err, "romwright-cli: " + clash.Err + "\n") << clash.Script;
+        EXPECT_FALSE(Exists("fail.vhd")) << clash.Script;
+    }
+#endif
+}
+
+// --crop cuts one image into consecutive parts, each what srec_cat's -crop
+// gives of it, and counts the bytes each part left out.
+TEST_F(CliShell, CropCutsAnImageIntoParts)
+{
+#ifndef ROMWRIGHT_SREC_CAT
+    GTEST_SKIP() << "srec_cat not found";
+#else
+    std::string image;
+    for (int k = 0; k < 300; ++k) image += static_cast<char>(k * 7 + 1);
+    WriteFile(dir / "fw.bin", image);
+    ASSERT_EQ(Sh(ShellQuoted(ROMWRIGHT_SREC_CAT) + " fw.bin -binary -offset 0x100 -o fw.hex -intel").Exit, 0);
+    const struct {
+        int Base;
+        std::string Done;
+    } parts[] = {
+        {0x100, "Done! Max used addr is 127 (dec), memory size is 128 bytes. 172 bytes outside the ROM were left out.\n"},
+        {0x180, "Done! Max used addr is 127 (dec), memory size is 128 bytes. 172 bytes outside the ROM were left out.\n"},
+        {0x200, "Done! Max used addr is 43 (dec), memory size is 128 bytes. 256 bytes outside the ROM were left out.\n"},
+    };
+    for (const auto& part : parts) {
+        const std::string base = std::to_string(part.Base), end = std::to_string(part.Base + 128);
+        ASSERT_EQ(Sh(ShellQuoted(ROMWRIGHT_SREC_CAT) + " fw.hex -intel -crop " + base + " " + end + " -offset -" + base +
+                     " -o want.hex -intel && \"$CLI\" -q --format mem --size 128 want.hex want.mem")
+                      .Exit,
+                  0);
+        for (const std::string input : {"fw.hex", "--input binary --load 0x100 fw.bin"}) {
+            const TCliRun run = Sh("\"$CLI\" --crop --format mem --size 128 --base " + base + " " + input + " part.mem");
+            EXPECT_EQ(run.Out, part.Done) << input << run.Err;
+            EXPECT_EQ(ReadFile(dir / "part.mem"), ReadFile(dir / "want.mem")) << input << " " << base;
+        }
+    }
+    // Without --crop the same runs are refused, as ever.
+    EXPECT_EQ(Sh("\"$CLI\" --format mem --size 128 --base 0x180 fw.hex part.mem").Exit, 1);
+    const TCliRun none = Sh("\"$CLI\" --crop --format mem fw.hex all.mem");
+    EXPECT_EQ(none.Out, "Done! Max used addr is 555 (dec), memory size is 1024 bytes. 0 bytes outside the ROM were left out.\n");
+#endif
+}
+
+// Every format reads into one 32-bit input space: data past its top goes on
+// at 0, as srec_cat reads it.
+TEST_F(CliShell, DataPastTheTopGoesOnAtZero)
+{
+#ifndef ROMWRIGHT_SREC_CAT
+    GTEST_SKIP() << "srec_cat not found";
+#else
+    std::string bytes;
+    for (int k = 0; k < 16; ++k) bytes += static_cast<char>(k + 1);
+    WriteFile(dir / "top.bin", bytes);
+    const std::string srecCat = ShellQuoted(ROMWRIGHT_SREC_CAT);
+    ASSERT_EQ(Sh(srecCat + " top.bin -binary -offset 0xFFFFFFF8 -o top.srec -address-length=4 && " + srecCat +
+                 " top.srec -crop 0 16 -o want.hex -intel && \"$CLI\" -q --format mem --size 16 want.hex want.mem")
+                  .Exit,
+              0);
+    WriteFile(dir / "top.hex", ":02000004FFFFFC\n" + Record(0xFFF8, std::vector<unsigned char>(bytes.begin(), bytes.end())) +
+                                   "\n:00000001FF\n");
+    for (const std::string input : {"--extended top.hex", "top.srec", "--input binary --load 0xFFFFFFF8 top.bin"}) {
+        const TCliRun run = Sh("\"$CLI\" --crop --format mem --size 16 " + input + " rom.mem");
+        EXPECT_EQ(run.Out, "Done! Max used addr is 7 (dec), memory size is 16 bytes. 8 bytes outside the ROM were left out.\n")
+            << input << run.Err;
+        EXPECT_EQ(ReadFile(dir / "rom.mem"), ReadFile(dir / "want.mem")) << input;
+    }
+#endif
+}
+
+// A strict reading ends Intel HEX and S-records by one set of rules: blank
+// lines and a Ctrl-Z may follow the end record, a record may not. Intel HEX
+// needs its end record; S-records may go without, as srec_cat writes them
+// for an image with no start address.
+TEST_F(CliShell, StrictEndRulesAreTheSameForBothFormats)
+{
+    const struct {
+        std::string Name, Data, End;
+    } formats[] = {
+        {"fw.hex", ":0100000041BE\n", ":00000001FF"},
+        {"fw.srec", "S104000041BA\n", "S9030000FC"},
+    };
+    const std::string ok = "Done! Max used addr is 0 (dec), memory size is 128 bytes.\n";
+    const std::string endName[] = {"end-of-file record", "termination record"};
+    for (int f = 0; f < 2; ++f) {
+        const auto& format = formats[f];
+        const struct {
+            std::string Text, Out, Err;
+        } rows[] = {
+            {format.Data + format.End + "\n", ok, ""},
+            {format.Data + format.End + "\n\n \t\n", ok, ""},
+            {format.Data + format.End + "\n\x1A", ok, ""},
+            {format.Data + format.End + "\r\n\x1A" "garbage", ok, ""},
+            {format.Data, f == 0 ? "" : ok, f == 0 ? "romwright-cli: " + format.Name + ":1: no " + endName[f] + "\n" : ""},
+            {format.Data + format.End + "\n" + format.Data, "",
+             "romwright-cli: " + format.Name + ":3: a record after the " + endName[f] + "\n"},
+            {format.Data + format.End + "\n" + format.End + "\n", "",
+             "romwright-cli: " + format.Name + ":3: a second " + endName[f] + "\n"},
+        };
+        for (const auto& row : rows) {
+            WriteFile(dir / format.Name, row.Text);
+            const TCliRun run = Sh("\"$CLI\" --strict " + format.Name + " rom.vhd");
+            EXPECT_EQ(run.Out, row.Out) << row.Text;
+            EXPECT_EQ(run.Err, row.Err) << row.Text;
+        }
+    }
 }

@@ -90,10 +90,11 @@ TEST_F(InputFormats, BinaryLoadAndBase)
         {0x10, 0, true, true, "Done! Max used addr is 18 (dec), memory size is 128 bytes."},
         {0x80000000, 0x80000000, false, false, "Done! Max used addr is 2 (dec), memory size is 128 bytes."},
         {0x80000010, 0x80000000, false, false, "Done! Max used addr is 18 (dec), memory size is 128 bytes."},
-        {0xFFFFFFFF, 0xFFFFFFF0, false, false, "Done! Max used addr is 17 (dec), memory size is 128 bytes."},
+        // Past 0xFFFFFFFF the bytes go on at 0, as Intel HEX's do.
+        {0xFFFFFFFF, 0xFFFFFFF0, false, false, "Address 0 (0x0) is below the base address 4294967280 (0xFFFFFFF0)"},
         {0x0F, 0x10, false, false, "Address 15 (0xF) is below the base address 16 (0x10)"},
         {0x7F, 0, false, false, "Memory size 128 bytes is too small. Max addr is 129."},
-        {0xFFFFFFFF, 0, false, false, "Memory size 128 bytes is too small. Max addr is 4294967297."},
+        {0xFFFFFFFF, 0, false, false, "Memory size 128 bytes is too small. Max addr is 4294967295."},
     };
     for (const TRow& row : rows) {
         TConversionOptions options = Input("binary");
@@ -272,7 +273,8 @@ TEST_F(InputFormats, DetectedByTheFirstBytes)
         {srec, "srec"},
         {SrecRecord(3, 0x10, TBytes{1, 2}) + "\n", "srec"},
         {HexRecord(0x10, TBytes{1, 2}) + "\n", "ihex"},
-        {"s" + srec.substr(1), "ihex"},
+        // Lower case: for the S-record reading to refuse, not read as Intel HEX.
+        {"s" + srec.substr(1), "srec"},
         {" " + srec, "ihex"},
         {"S", "ihex"},
         {"\x7F" "EL", "ihex"},

@@ -73,8 +73,9 @@ const TCase Cases[] = {
     {"header, count and start records",
      "S00600004844521B\nS1060010010203E3\nS206012345AABB2B\nS3060001FFF00900\nS5030003F9\nS9030000FC",
      "16: 01 02 03 | 74565: AA BB | 131056: 09", nullptr},
+    // One termination record ends the records, as one end-of-file record does.
     {"every record type without data", "S00600004844521B\nS604000000FB\nS705800000007A\nS80401234592\nS9030000FC",
-     "", nullptr},
+     "", "! line 4: a second termination record"},
     {"24-bit count record", "S1060010010203E3\nS206012345AABB2B\nS3060001FFF00900\nS604000003F8",
      "16: 01 02 03 | 74565: AA BB | 131056: 09", nullptr},
     {"count record that miscounts", "S1060010010203E3\nS5030002FA", "16: 01 02 03",
@@ -86,7 +87,7 @@ const TCase Cases[] = {
     {"below the base", "S1060FFE010203E6", "! Address 4094 (0xFFE) is below the base address 4096 (0x1000)",
      nullptr, 0x1000},
     {"no wrap past FFFF", "S105FFFFAABB97", "65535: AA BB", nullptr},
-    {"no wrap past FFFFFFFF", "S307FFFFFFFF0102F9", "max 4294967296", nullptr},
+    {"past FFFFFFFF on at 0", "S307FFFFFFFF0102F9", "0: 02 | max 4294967295", nullptr},
     {"zero data bytes", "S30500000000FA", "", nullptr},
     {"a record of 250 data bytes", SrecRecord(1, 0x100, std::vector<unsigned char>(250, 0x5A)),
      "256:" + Repeated(" 5A", 250), nullptr},
@@ -125,7 +126,12 @@ const TCase Cases[] = {
      "16: 01 02 03 ! line 2: unknown record type '4'"},
     {"no type digit", "SX030000FC", "", "! line 1: unknown record type 'X'"},
     {"no start code", "X1060010010203E3", "", "! line 1: no start code 'S' (found 'X')"},
-    {"lower case start code", "s1060010010203e3", "", "! line 1: no start code 'S' (found 's')"},
+    // Refused, as srec_cat refuses it, not passed over into a ROM of fill.
+    {"lower case start code", "s1060010010203e3", "! start code 's' in lower case; S-records start with 'S'",
+     "! line 1: no start code 'S' (found 's')"},
+    {"lower case start code after data", "S1060010010203E3\ns9030000fc",
+     "16: 01 02 03 ! start code 's' in lower case; S-records start with 'S'",
+     "16: 01 02 03 ! line 2: no start code 'S' (found 's')"},
     {"start record with data", "S904000005F6", "", "! line 1: record type S9 needs 0 data bytes, not 1"},
     {"count record with data", "S50400010AF0", "", "! line 1: record type S5 needs 0 data bytes, not 1"},
     {"S0 header with any data", "S00600004844521B", "", nullptr},
@@ -151,7 +157,11 @@ TEST_P(SrecTable, LenientInPieces)
 TEST_P(SrecTable, Strict)
 {
     const TCase& c = GetParam();
-    EXPECT_EQ(Read(c.Input, true, WholeLines, c.Base), c.Strict ? std::string(c.Strict) : c.Lenient);
+    // With a termination record too, which a strict reading then takes last.
+    bool ended = false;
+    for (const char* end : {"S7", "S8", "S9"}) ended |= c.Input.starts_with(end) || c.Input.find(std::string("\n") + end) != std::string::npos;
+    const std::string input = ended ? c.Input : c.Input + (c.Input.ends_with('\n') ? "" : "\n") + "S9030000FC";
+    EXPECT_EQ(Read(input, true, WholeLines, c.Base), c.Strict ? std::string(c.Strict) : c.Lenient);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SrecTable, testing::ValuesIn(Cases),
@@ -161,7 +171,7 @@ TEST(Srec, StrictRefusesLinesLongerThanTheBlock)
 {
     // A line and its LF fit the block; one more character does not.
     const std::string record = "S1060010010203E3";
-    EXPECT_EQ(Read(record + "\n" + record + "\n", true, record.size() + 1), "16: 01 02 03");
+    EXPECT_EQ(Read(record + "\n" + record + "\nS9030000FC\n", true, record.size() + 1), "16: 01 02 03");
     EXPECT_EQ(Read(record + "\n" + record + " \n", true, record.size() + 1),
               "16: 01 02 03 ! line 2: too long for a record");
 }

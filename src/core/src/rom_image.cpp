@@ -56,6 +56,18 @@ void TRomImage::NewRun(std::uint32_t first, std::uint32_t count)
 void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size_t count)
 {
     if (count == 0) return;
+    if (crop_) {
+        const std::int64_t end = first + static_cast<std::int64_t>(count);
+        const std::int64_t from = std::max<std::int64_t>(first, 0), to = std::min(end, Capacity());
+        if (from >= to) {
+            leftOut_ += count;
+            return;
+        }
+        leftOut_ += count - static_cast<std::uint64_t>(to - from);
+        bytes += from - first;
+        first = from;
+        count = static_cast<std::size_t>(to - from);
+    }
     maxAddr_ = std::max(maxAddr_, first + static_cast<std::int64_t>(count) - 1);
     if (first >= Capacity()) return;
     const auto at = static_cast<std::size_t>(first);

@@ -81,6 +81,12 @@ public:
     void PutPart(const TRomImage& whole, std::uint64_t first, std::uint64_t words, unsigned wordBytes, unsigned skip,
                  unsigned take);
 
+    // From now on bytes outside 0 to Capacity() - 1 are left out and
+    // counted, not refused; they raise no MaxAddr.
+    void Crop() { crop_ = true; }
+    void LeaveOut(std::uint64_t count) { leftOut_ += count; }
+    std::uint64_t LeftOut() const { return leftOut_; }
+
     // The highest address put so far, 0 before any.
     std::int64_t MaxAddr() const { return maxAddr_; }
 
@@ -206,6 +212,8 @@ private:
     unsigned char* bytes_;
     std::vector<TRun> runs_;
     std::int64_t maxAddr_ = 0;
+    bool crop_ = false;
+    std::uint64_t leftOut_ = 0;
     TOnTwoValues onTwoValues_;
     const void* context_;
 };

@@ -186,7 +186,8 @@ TRunResult RunConversion(const std::string& inputPath, const std::string& output
 namespace {
 
 TRunResult Convert(const std::string& inputPath, const std::string& outputPath, const TConversionOptions& options,
-                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings);
+                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings,
+                   std::vector<std::size_t>& warningInputs);
 
 } // namespace
 
@@ -194,19 +195,25 @@ TRunResult detail::RunConversion(const std::string& inputPath, const std::string
                                  const TConversionOptions& options, const TRunTuning& tuning)
 {
     std::vector<std::string> warnings;
-    TRunResult result = Convert(inputPath, outputPath, options, tuning, warnings);
+    std::vector<std::size_t> warningInputs;
+    TRunResult result = Convert(inputPath, outputPath, options, tuning, warnings, warningInputs);
+    warningInputs.resize(warnings.size(), 0);
     result.Warnings = std::move(warnings);
+    result.WarningInputs = std::move(warningInputs);
     return result;
 }
 
 namespace {
 
 TRunResult Convert(const std::string& inputPath, const std::string& outputPath, const TConversionOptions& options,
-                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings)
+                   const detail::TRunTuning& tuning, std::vector<std::string>& warnings,
+                   std::vector<std::size_t>& warningInputs)
 {
     using detail::TRunBuffer;
     const bool fromStdin = options.ReadStandardInput, toStdout = options.WriteStandardOutput;
     if (!fromStdin && !FileExists(inputPath)) return {TRunOutcome::MissingInput, MissingInputText(inputPath)};
+    for (const TMoreInput& more : options.MoreInputs)
+        if (!more.StandardInput && !FileExists(more.Path)) return {TRunOutcome::MissingInput, MissingInputText(more.Path)};
 
     const TReaderEntry* const reader = FindReader(options.InputFormat);
     const TWriterEntry* const writer = FindWriter(options.Format, options.Style);
@@ -253,64 +260,152 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
     for (TPart& part : parts) {
         if (!fromStdin && !toStdout && SameFile(inputPath, part.Path))
             return {TRunOutcome::Error, OutputIsInputText(part.Path)};
+        for (const TMoreInput& more : options.MoreInputs)
+            if (!more.StandardInput && !toStdout && SameFile(more.Path, part.Path))
+                return {TRunOutcome::Error, OutputIsInputText(part.Path)};
         if (!twin) continue;
         part.TwinPath = WithoutExtension(part.Path) + writer->TwinSuffix;
         if (part.TwinPath == part.Path || SameFile(part.TwinPath, part.Path))
             return {TRunOutcome::Error, TwinIsOutputText(part.TwinPath)};
         if (!fromStdin && SameFile(inputPath, part.TwinPath))
             return {TRunOutcome::Error, OutputIsInputText(part.TwinPath)};
+        for (const TMoreInput& more : options.MoreInputs)
+            if (!more.StandardInput && SameFile(more.Path, part.TwinPath))
+                return {TRunOutcome::Error, OutputIsInputText(part.TwinPath)};
     }
 
     try {
         if (tuning.AfterExistenceTest) tuning.AfterExistenceTest();
-        std::optional<TInputFile> opened;
-        try {
-            if (fromStdin)
+        std::vector<TMoreInput> inputs{{inputPath, fromStdin}};
+        inputs.insert(inputs.end(), options.MoreInputs.begin(), options.MoreInputs.end());
+        const auto open = [](const TMoreInput& which, std::optional<TInputFile>& opened) {
+            if (which.StandardInput)
                 opened.emplace(TInputFile::TStandardInput{});
             else
-                opened.emplace(inputPath);
+                opened.emplace(which.Path);
+        };
+        std::optional<TInputFile> opened;
+        try {
+            open(inputs[0], opened);
         } catch (const ERomwrightError& e) {
             return InputProblem(e, nullptr, nullptr, {});
         }
-        TInputFile& input = *opened;
         const std::uint32_t chosen =
             options.MemoryBytes != 0
                 ? options.MemoryBytes
                 : static_cast<std::uint32_t>(MemorySizeFromIndex(options.MemorySizeIndex).MemorySizeBytes);
         const std::uint32_t capacity = options.AutoSize ? LargestMemoryBytes : chosen;
-        const TRunBuffer buffer(tuning.ReadBlock, static_cast<int>(capacity), input.Size());
-        const TReadOptions readOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings};
+        const TRunBuffer buffer(tuning.ReadBlock, static_cast<int>(capacity), opened->Size());
+        TReadOptions readOptions{options.Base, options.Extended, options.Strict, options.Load, &warnings};
+        readOptions.Crop = options.Crop;
         // One address given two different values stops the run: a case
         // statement takes every choice once, and a ROM has one value an address.
         const TAddressMap addresses(readOptions, options.HexAddresses);
-        TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), TAddressMap::StopOnTwoValues, &addresses);
-        // A read that fails is a problem of the input, but in no line.
-        bool readFailed = false;
-        TInputSource source(inputPath, input.Size(),
-                            [&input, &readFailed](std::uint64_t offset, char* block, std::size_t size) {
-                                try {
-                                    return input.ReadAt(offset, block, size);
-                                } catch (const ERomwrightError&) {
-                                    readFailed = true;
-                                    throw;
-                                }
-                            });
-        const TReaderEntry* read = reader;
-        try {
-            if (options.DetectInput) {
-                char head[4];
-                if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
-                    read = found;
+        // Reads one input into image through block; a problem of the input
+        // comes back as the run's result. onReadFailed tells a failed read
+        // from a problem in what was read.
+        // The reader of the last input read, for what an input of no data lacks.
+        const TReaderEntry* readerUsed = reader;
+        const auto readInto = [&](const TMoreInput& which, TInputFile& input, TRomImage& into, std::span<char> block,
+                                  std::vector<std::string>* warned) -> std::optional<TRunResult> {
+            bool readFailed = false;
+            TInputSource source(which.Path, input.Size(),
+                                [&input, &readFailed](std::uint64_t offset, char* bytes, std::size_t size) {
+                                    try {
+                                        return input.ReadAt(offset, bytes, size);
+                                    } catch (const ERomwrightError&) {
+                                        readFailed = true;
+                                        throw;
+                                    }
+                                });
+            TReadOptions read = readOptions;
+            read.Warnings = warned;
+            try {
+                readerUsed = reader;
+                if (options.DetectInput) {
+                    char head[4];
+                    if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
+                        readerUsed = found;
+                }
+                readerUsed->Read(source, block, into, read);
+            } catch (const EInputError& e) {
+                return InputProblem(e, readFailed ? nullptr : &e, &source, block);
+            } catch (const ERomwrightError& e) {
+                return InputProblem(e, nullptr, nullptr, {});
             }
-            read->Read(source, buffer.ReadBlock(), image, readOptions);
-        } catch (const EInputError& e) {
-            return InputProblem(e, readFailed ? nullptr : &e, &source, buffer.ReadBlock());
-        } catch (const ERomwrightError& e) {
-            return InputProblem(e, nullptr, nullptr, {});
+            return std::nullopt;
+        };
+        // An address the current input gives another value: the earlier
+        // input that gave it its first, with its line, found by reading
+        // the earlier inputs again into an image where that address holds
+        // another value already, so the record that puts it stops there.
+        // Only a failing run pays for it.
+        struct TTwoValues {
+            const TAddressMap* Map;
+            std::function<std::string(std::int64_t, unsigned)> EarlierPlace;
+            bool Found = false;
+        };
+        const auto stop = [](const void* context, std::int64_t rom, unsigned had, unsigned given) {
+            const auto* twoValues = static_cast<const TTwoValues*>(context);
+            if (!twoValues->EarlierPlace) TAddressMap::StopOnTwoValues(twoValues->Map, rom, had, given);
+            twoValues->Map->StopOnTwoValues(rom, had, given, twoValues->EarlierPlace(rom, had));
+        };
+        TTwoValues twoValues{&addresses, {}};
+        std::size_t current = 0;
+        const auto earlierPlace = [&](std::int64_t rom, unsigned had) -> std::string {
+            // Apart from the reading under way, whose block holds its line.
+            std::vector<char> block(64 * 1024);
+            for (std::size_t k = 0; k < current; ++k) {
+                if (inputs[k].StandardInput) continue;
+                try {
+                    std::optional<TInputFile> again;
+                    open(inputs[k], again);
+                    std::vector<unsigned char> storage(TRomImage::StorageBytes(static_cast<int>(rom + 1)));
+                    TTwoValues found{&addresses, {}};
+                    const auto mark = [](const void* context, std::int64_t, unsigned, unsigned) {
+                        const_cast<TTwoValues*>(static_cast<const TTwoValues*>(context))->Found = true;
+                        throw ERomwrightError("");
+                    };
+                    TRomImage probe(static_cast<int>(rom + 1), storage, mark, &found);
+                    const unsigned char other = static_cast<unsigned char>(had ^ 1);
+                    probe.Put(rom, &other, 1);
+                    if (options.Crop) probe.Crop();
+                    const std::optional<TRunResult> result = readInto(inputs[k], *again, probe, block, nullptr);
+                    if (found.Found && result)
+                        return inputs[k].Path + (result->Line ? ":" + std::to_string(result->Line) : std::string());
+                } catch (const ERomwrightError&) {
+                }
+            }
+            // Standard input is read once.
+            for (std::size_t k = 0; k < current; ++k)
+                if (inputs[k].StandardInput) return inputs[k].Path;
+            return inputs[0].Path;
+        };
+        TRomImage image(static_cast<int>(capacity), buffer.ImageStorage(), stop, &twoValues);
+        if (options.Crop) image.Crop();
+        for (; current < inputs.size(); ++current) {
+            if (current > 0) {
+                twoValues.EarlierPlace = earlierPlace;
+                try {
+                    open(inputs[current], opened);
+                } catch (const ERomwrightError& e) {
+                    TRunResult problem = InputProblem(e, nullptr, nullptr, {});
+                    problem.Input = current;
+                    return problem;
+                }
+            }
+            std::optional<TRunResult> problem = readInto(inputs[current], *opened, image, buffer.ReadBlock(), &warnings);
+            warningInputs.resize(warnings.size(), current);
+            if (problem) {
+                problem->Input = current;
+                return *problem;
+            }
         }
-
-        if (options.RefuseEmpty && image.Runs().empty() && image.MaxAddr() == 0)
-            return InputProblem(ERomwrightError(read->NoData), nullptr, nullptr, {});
+        if (options.RefuseEmpty && image.Runs().empty() && image.MaxAddr() == 0 && image.LeftOut() == 0) {
+            TRunResult problem = InputProblem(ERomwrightError(readerUsed->NoData), nullptr, nullptr, {});
+            problem.Input = inputs.size() - 1;
+            return problem;
+        }
 
         const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1)
@@ -338,7 +433,9 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                         outputPath, [&](const TWriteChunk& write) { produce(write, nullptr); },
                         CannotCreateText(outputPath), StreamWriteErrorText, TDurability::Renamed);
             }
-            return {TRunOutcome::Written, DoneText(image.MaxAddr(), sizeBytes, options.HexAddresses)};
+            std::string done = DoneText(image.MaxAddr(), sizeBytes, options.HexAddresses);
+            if (options.Crop) done += LeftOutText(image.LeftOut());
+            return {TRunOutcome::Written, done};
         }
 
         // Several files: all or none. Every target is opened first, as a
@@ -348,14 +445,14 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         if (banks != 0 && depth % static_cast<std::uint64_t>(banks) != 0)
             return {TRunOutcome::Error, BanksProblemText(banks, depth)};
         TFileBatch batch;
-        const auto open = [&](const std::string& path) {
+        const auto openTarget = [&](const std::string& path) {
             if (options.KeepUnchangedOutput) CheckReplaceable(path, CannotCreateText(path));
             return batch.Open(path, CannotCreateText(path));
         };
         std::vector<std::size_t> files;
         for (const TPart& part : parts) {
-            if (twin) files.push_back(open(part.TwinPath));
-            files.push_back(open(part.Path));
+            if (twin) files.push_back(openTarget(part.TwinPath));
+            files.push_back(openTarget(part.Path));
         }
         const auto stage = [&](std::size_t file, const std::string& path, const TRomWriter& text) {
             const auto produce = producer(text);
@@ -377,7 +474,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
             TWriterSetup partSetup = setup;
             if (parted) {
                 partImage.emplace(static_cast<int>(partBytes), std::span(partStorage.get(), partStorageBytes),
-                                  TAddressMap::StopOnTwoValues, nullptr);
+                                  static_cast<TOnTwoValues>(TAddressMap::StopOnTwoValues), nullptr);
                 const unsigned lane = part.Lane < 0 ? 0 : static_cast<unsigned>(part.Lane);
                 // Lane 0 holds the least significant bytes: the last of a big-endian word.
                 const unsigned skip = (options.BigEndian ? std::max(lanes, 1) - 1 - lane : lane) * partWordBytes;
@@ -398,6 +495,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         batch.Commit();
 
         std::string done = DoneText(image.MaxAddr(), sizeBytes, options.HexAddresses);
+        if (options.Crop) done += LeftOutText(image.LeftOut());
         if (!parted) return {TRunOutcome::Written, done + TwinWrittenText(parts.front().TwinPath)};
         done += PathsWrittenText("Parts", partPaths);
         if (twin) done += PathsWrittenText("Memory files", twinPaths);

@@ -2,6 +2,7 @@
 // One conversion run: from an input path, an output path and the run's
 // options to one outcome, with the text the user is shown. The window runs
 // it with a memory size and nothing else; a build flow adds the rest.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,16 @@ struct TRunResult {
     // What the reading doubts, whatever the outcome, each a sentence
     // without the input's name.
     std::vector<std::string> Warnings = {};
+    // Which input each warning, and an Error's problem, is of: 0 for the
+    // first, k for MoreInputs[k - 1].
+    std::vector<std::size_t> WarningInputs = {};
+    std::size_t Input = 0;
+};
+
+// An input read after the first into the same ROM, in the same way.
+struct TMoreInput {
+    std::string Path; // names standard input in messages
+    bool StandardInput = false;
 };
 
 struct TConversionOptions {
@@ -65,6 +76,9 @@ struct TConversionOptions {
     // Addresses past 0xFFFF in the result line and messages also in
     // hexadecimal: "70000 (0x11170)". The window keeps its texts.
     bool HexAddresses = false;
+    // Bytes outside the ROM (below the base, or past its size) are left out,
+    // not refused, and the result line counts them: one image cut into parts.
+    bool Crop = false;
     std::optional<std::string> EntityName; // instead of the output file's name
     // The ROM holds pseudo-random words of this seed instead of the input's
     // (for a bitstream whose ROM is patched later). The input is still read
@@ -90,6 +104,10 @@ struct TConversionOptions {
     // with "_<bank>" and then "_<lane>" before the extension (PartPath).
     int Lanes = 0;
     int Banks = 0;
+    // Read after the input, each into the same ROM (a bootloader and an
+    // application): an address two inputs give two values stops the run,
+    // naming both places. Standard input at most once among them all.
+    std::vector<TMoreInput> MoreInputs = {};
 };
 
 // The path of the part of bank and lane (each -1 where the run has none)

@@ -67,6 +67,13 @@ inline std::string TwinIsOutputText(const std::string& twinPath)
 inline constexpr char TwinToStandardOutputText[] =
     "This format and style write a second file beside the output, so they cannot write to standard output.";
 
+// Added to DoneText for a cropping run: the bytes outside the ROM it left out.
+inline std::string LeftOutText(std::uint64_t count)
+{
+    return " " + std::to_string(count) + (count == 1 ? " byte" : " bytes") + " outside the ROM " +
+           (count == 1 ? "was" : "were") + " left out.";
+}
+
 // Added to DoneText when a second file was written beside the output.
 inline std::string TwinWrittenText(const std::string& twinPath) { return " Memory file: " + QuotedText(twinPath) + "."; }
 

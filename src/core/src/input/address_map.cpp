@@ -31,4 +31,10 @@ void TAddressMap::StopOnTwoValues(const void* map, std::int64_t rom, unsigned ha
                           std::to_string(given));
 }
 
+void TAddressMap::StopOnTwoValues(std::int64_t rom, unsigned had, unsigned given, const std::string& hadFrom) const
+{
+    throw ERomwrightError("Address " + Shown(rom) + " has two values: " + std::to_string(had) + " (" + hadFrom +
+                          ") and " + std::to_string(given));
+}
+
 } // namespace romwright

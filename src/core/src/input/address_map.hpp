@@ -15,7 +15,8 @@ public:
     // hexAddresses: messages show an address past 0xFFFF in hexadecimal too
     // (the command line's way; the window keeps its texts).
     explicit TAddressMap(const TReadOptions& options, bool hexAddresses = false)
-        : base_(options.Base), showsInput_(options.Base != 0 || options.Extended), hexAddresses_(hexAddresses)
+        : base_(options.Base), showsInput_(options.Base != 0 || options.Extended), hexAddresses_(hexAddresses),
+          crop_(options.Crop)
     {
     }
 
@@ -29,10 +30,11 @@ public:
     // "Address <a> (0x<a>) is below the base address <b> (0x<b>)".
     void Put(TRomImage& image, std::int64_t rom, const unsigned char* bytes, std::size_t count) const
     {
-        if (rom < 0 && count > 0) [[unlikely]] ThrowBelowBase(rom);
+        if (rom < 0 && count > 0 && !crop_) [[unlikely]] ThrowBelowBase(rom);
         image.Put(rom, bytes, count);
     }
     [[noreturn]] void ThrowBelowBase(std::int64_t rom) const;
+    bool Crops() const { return crop_; }
 
     // How a message names ROM address rom: the number, and the input address
     // where the user would look up another one ("48 (input address 0x1030)"),
@@ -44,11 +46,16 @@ public:
     // TAddressMap or null (ROM addresses alone): "Address <a> has two
     // values: <v1> and <v2>".
     [[noreturn]] static void StopOnTwoValues(const void* map, std::int64_t rom, unsigned had, unsigned given);
+    // The same naming where the first value came from: "Address <a> has two
+    // values: <v1> (<hadFrom>) and <v2>".
+    [[noreturn]] void StopOnTwoValues(std::int64_t rom, unsigned had, unsigned given,
+                                      const std::string& hadFrom) const;
 
 private:
     std::int64_t base_;
     bool showsInput_; // with a base or extended records the input address is another number
     bool hexAddresses_;
+    bool crop_;
 };
 
 } // namespace romwright

@@ -50,7 +50,7 @@ std::int64_t RomAddress(std::uint32_t address, const TReadOptions& options)
 {
     const TAddressMap map(options);
     const std::int64_t rom = map.Rom(address);
-    if (rom < 0) map.ThrowBelowBase(rom);
+    if (rom < 0 && !map.Crops()) map.ThrowBelowBase(rom);
     return rom;
 }
 
@@ -221,7 +221,9 @@ private:
             });
             done += want;
         }
-        if (kept < segment.FileSize) {
+        if (kept < segment.FileSize && options_.Crop) {
+            image_.LeaveOut(segment.FileSize - kept);
+        } else if (kept < segment.FileSize) {
             const unsigned char any = 0;
             image_.Put(first + static_cast<std::int64_t>(segment.FileSize) - 1, &any, 1);
         }

@@ -78,22 +78,11 @@ void TIntelHexFormat::Own(std::string_view line, TRecordEngine& engine)
 
 void TIntelHexFormat::Check(std::string_view line)
 {
-    if (endOfFile_) {
-        // What DOS tools leave after the end: blank lines (and a Ctrl-Z,
-        // which ends the reading).
-        if (line.find_first_not_of(" \t") == std::string_view::npos) return;
-        throw EInputError::OfRecord(IsEndOfFileRecord(line) ? "a second end-of-file record"
-                                                            : "a record after the end-of-file record");
-    }
     const std::string problem = RecordProblem(line);
     if (!problem.empty()) throw EInputError::OfRecord(problem);
-    endOfFile_ = IsEndOfFileRecord(line);
 }
 
-void TIntelHexFormat::End()
-{
-    if (!endOfFile_) throw EInputError::OfRecord("no end-of-file record");
-}
+bool TIntelHexFormat::IsEnd(std::string_view line) const { return IsEndOfFileRecord(line); }
 
 std::string RecordProblem(std::string_view line)
 {

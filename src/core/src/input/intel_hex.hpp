@@ -27,11 +27,11 @@ public:
     // the segment, or within 32 bits).
     void Own(std::string_view line, TRecordEngine& engine) override;
     void Check(std::string_view line) override;
-    void End() override;
+    bool IsEnd(std::string_view line) const override;
+    const char* EndName() const override { return "end-of-file record"; }
 
 private:
     const bool extended_;
-    bool endOfFile_ = false; // the strict reading has met the end-of-file record
 };
 
 // Reads every line of the input into image, the lenient way or with what

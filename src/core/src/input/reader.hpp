@@ -22,6 +22,9 @@ struct TReadOptions {
     std::uint32_t Load = 0; // binary input: the input address of its first byte
     // Where a reader tells of what it reads but doubts, or null.
     std::vector<std::string>* Warnings = nullptr;
+    // Bytes below the base are left to the image, which leaves them out,
+    // instead of refused.
+    bool Crop = false;
 };
 
 // Reads the input into image, its sequential reads through block; throws

@@ -31,7 +31,9 @@ const TReaderEntry* FindReader(std::string_view format)
 const TReaderEntry* DetectReader(std::string_view head)
 {
     if (StartsAsElf(head)) return FindReader("elf");
-    if (head.size() >= 2 && head[0] == 'S' && head[1] >= '0' && head[1] <= '9') return FindReader("srec");
+    // A lower case start code too, for the S-record reading to refuse.
+    if (head.size() >= 2 && (head[0] == 'S' || head[0] == 's') && head[1] >= '0' && head[1] <= '9')
+        return FindReader("srec");
     return nullptr;
 }
 

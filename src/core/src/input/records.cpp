@@ -192,7 +192,10 @@ ROMWRIGHT_HOT_INLINE void TRecordEngine::DecodePairs(const char* p, std::size_t 
         const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ok0);
         const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), ok1);
         if (_mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) break;
-        if (currentAddr_ < 0) [[unlikely]] map_.ThrowBelowBase(currentAddr_);
+        if (currentAddr_ < 0) [[unlikely]] {
+            if (!map_.Crops()) map_.ThrowBelowBase(currentAddr_);
+            break;
+        }
         image_.Put16(currentAddr_, _mm_packus_epi16(Pairs(n0), Pairs(n1)));
         currentAddr_ += 16;
     }
@@ -318,8 +321,16 @@ ROMWRIGHT_HOT_INLINE bool TRecordEngine::SixteenBytes(std::string_view line)
 // that never reach it.
 ROMWRIGHT_NOINLINE void TRecordEngine::GeneralLine(std::string_view line)
 {
-    if (strict_) [[unlikely]]
-        format_.Check(line);
+    if (strict_) [[unlikely]] {
+        if (ended_) {
+            if (line.find_first_not_of(" \t") != std::string_view::npos)
+                throw EInputError::OfRecord(std::string(format_.IsEnd(line) ? "a second " : "a record after the ") +
+                                            format_.EndName());
+        } else {
+            format_.Check(line);
+            ended_ = format_.IsEnd(line);
+        }
+    }
     BeginLine();
     // The line's end follows: what is undecided is its checksum and need
     // not be held.
@@ -347,7 +358,7 @@ void TRecordEngine::BeginPieces()
 
 void TRecordEngine::EndInput()
 {
-    if (strict_) format_.End();
+    if (strict_ && !ended_ && format_.NeedsEnd()) throw EInputError::OfRecord(std::string("no ") + format_.EndName());
 }
 
 void ReadRecords(TRecordFormat& format, TInputSource& source, std::span<char> block, TRomImage& image,

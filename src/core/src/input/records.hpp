@@ -86,10 +86,17 @@ public:
     virtual TAddressSpace FirstSpace() const { return {}; }
     // A record Head calls Own, given whole or its first OwnEnd characters.
     virtual void Own(std::string_view, TRecordEngine&) {}
-    // The strict reading: a whole line before the engine reads it, and the
-    // input's end. Each throws an EInputError::OfRecord.
+    // The strict reading: a whole line before the engine reads it; throws an
+    // EInputError::OfRecord.
     virtual void Check(std::string_view line) = 0;
-    virtual void End() {}
+    // The record that ends the input, checked already, and its name. After
+    // it every format's strict reading takes blank lines alone (what DOS
+    // tools leave, and a Ctrl-Z, which ends the reading). Whether the input
+    // must have one is the format's: srec_cat writes S-records without a
+    // termination record when the image has no start address.
+    virtual bool IsEnd(std::string_view line) const = 0;
+    virtual const char* EndName() const = 0;
+    virtual bool NeedsEnd() const { return true; }
 
 protected:
     ~TRecordFormat() = default;
@@ -140,6 +147,7 @@ private:
     TRomImage& image_;
     const TAddressMap map_;
     const bool strict_;
+    bool ended_ = false; // the strict reading has met the end record
     TAddressSpace space_;
     std::int64_t currentAddr_ = 0; // the ROM address of the next data byte
     // Where the ROM addresses of a record wrap, and by how much they go back.

@@ -36,16 +36,24 @@ TSrecFormat::TSrecFormat() : TRecordFormat(2, 2, {0, {'S', '1'}, {TRecordHead::T
 
 TRecordHead TSrecFormat::Head(const char* head) const
 {
+    // srec_cat takes no lower case start code either; passed over, such a
+    // file would give a ROM of fill alone.
+    if (head[0] == 's' && head[1] >= '0' && head[1] <= '9') return {TRecordHead::TKind::Own};
     if (head[0] != 'S' || !IsDataType(head[1])) return {};
     const std::size_t end = CountEnd + 2 * AddressBytes(head[1]);
     return {TRecordHead::TKind::Data, end, CountEnd, end};
 }
 
-// Addresses are 32 bits and never wrap: the data of an S3 record at the top
-// goes past 4 GiB.
+// One 32-bit input space for every format: the data of an S3 record at the
+// top goes on at 0, as Intel HEX's does and srec_cat reads it.
 TAddressSpace TSrecFormat::FirstSpace() const
 {
-    return {0, std::int64_t{1} << 40, 0};
+    return {};
+}
+
+void TSrecFormat::Own(std::string_view, TRecordEngine&)
+{
+    throw ERomwrightError("start code 's' in lower case; S-records start with 'S'");
 }
 
 void TSrecFormat::Check(std::string_view line)

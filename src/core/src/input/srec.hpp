@@ -33,7 +33,16 @@ public:
 
     TRecordHead Head(const char* head) const override;
     TAddressSpace FirstSpace() const override;
+    // A lower case start code, refused.
+    void Own(std::string_view line, TRecordEngine& engine) override;
     void Check(std::string_view line) override;
+    // S7, S8 or S9, the start address record that ends the records.
+    bool IsEnd(std::string_view line) const override
+    {
+        return line.size() > 1 && line[0] == 'S' && line[1] >= '7' && line[1] <= '9';
+    }
+    const char* EndName() const override { return "termination record"; }
+    bool NeedsEnd() const override { return false; }
 
 private:
     std::uint64_t dataRecords_ = 0; // for the count records
