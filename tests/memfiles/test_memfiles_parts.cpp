@@ -50,16 +50,17 @@ std::string MemBytes(const std::string& text, int wordBytes, bool bigEndian)
 class SrecordSplit : public romwright::test::TMemfileWork {
 protected:
     // Every part of split of the image in in.hex of size bytes equals
-    // srec_cat's.
+    // srec_cat's, as a memory file and as an image.
     void ExpectPartsEqualSrecCat(const TSplit& split, int size)
     {
-        const std::string command = ShellQuoted(ROMWRIGHT_CLI) + " --format mem --width " +
-                                    std::to_string(split.Width) + " --endian " +
-                                    (split.BigEndian ? "big" : "little") + " --size " + std::to_string(size) +
-                                    " --fill " + std::to_string(FillByte) +
-                                    (split.Lanes ? " --lanes " + std::to_string(split.Lanes) : "") +
-                                    (split.Banks ? " --banks " + std::to_string(split.Banks) : "") + " in.hex rom.mem";
-        ASSERT_EQ(Run(command), 0) << Log;
+        const std::string shape = " --width " + std::to_string(split.Width) + " --endian " +
+                                  (split.BigEndian ? "big" : "little") + " --size " + std::to_string(size) +
+                                  " --fill " + std::to_string(FillByte) +
+                                  (split.Lanes ? " --lanes " + std::to_string(split.Lanes) : "") +
+                                  (split.Banks ? " --banks " + std::to_string(split.Banks) : "");
+        ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_CLI) + " --format mem" + shape + " in.hex rom.mem"), 0) << Log;
+        // The same parts as images, each word in the chosen byte order.
+        ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_CLI) + " --format bin" + shape + " in.hex image.img"), 0) << Log;
         const int wordBytes = split.Width / 8, lanes = split.Lanes ? split.Lanes : 1,
                   banks = split.Banks ? split.Banks : 1;
         const int laneBytes = wordBytes / lanes, bankBytes = size / banks;
@@ -82,6 +83,7 @@ protected:
                 const std::string want = Read(name + ".bin");
                 ASSERT_EQ(want.size(), static_cast<std::size_t>(bankBytes / lanes)) << name;
                 EXPECT_TRUE(MemBytes(Read(name + ".mem"), laneBytes, split.BigEndian) == want) << name;
+                EXPECT_TRUE(Read("image" + name.substr(3) + ".img") == want) << name;
             }
     }
 };
