@@ -136,13 +136,18 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "package: SKIPPED the window check (needs root)" >&2
   exit 0
 fi
-case "$build/" in /tmp/*) fail "the window check hides /tmp; use a build folder outside it" ;; esac
 for tool in Xvfb openbox xdotool wmctrl setpriv; do
   command -v "$tool" >/dev/null || fail "window check needs $tool"
 done
 export sroot scratch
 unshare --mount --net --propagation private bash -euo pipefail -c '
 fail() { echo "package: $*" >&2; exit 1; }
+# The scratch root stays in reach when the build folder is under the /tmp
+# hidden next: through a mount of its own on a tmpfs over /mnt.
+mount -t tmpfs tmpfs /mnt
+mkdir /mnt/root
+mount --bind "$sroot" /mnt/root
+sroot=/mnt/root
 mount -t tmpfs -o mode=1777 tmpfs /tmp
 Xvfb :99 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
