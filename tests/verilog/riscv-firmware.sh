@@ -39,6 +39,22 @@ for input in srec bin elf; do
   done
 done
 
+# A bootloader and a table beside the application, from three files in three
+# formats, as srec_cat merges them (from its HEX of the ELF; zero fill, as
+# the ELF's padding is); an address two files give two values names both.
+srec_cat -generate 0x8000F000 0x8000F100 -repeat-string boot -o boot.hex -intel
+srec_cat -generate 0x8000E000 0x8000E040 -constant 0x5A -o table.srec -motorola 2>/dev/null
+"$cli" --extended --base 0x80000000 --size 64k --format bin fw.elf boot.hex table.srec merged.bin >/dev/null
+srec_cat fw.hex -intel -offset -0x80000000 boot.hex -intel -offset -0x80000000 \
+  table.srec -motorola -offset -0x80000000 -o both.hex -intel
+srec_cat both.hex -intel -fill 0 0 65536 -o want.bin -binary
+cmp -s merged.bin want.bin || fail "the merged ROM differs from srec_cat's merge"
+srec_cat -generate 0x8000F010 0x8000F011 -constant 0 -o clash.srec -motorola 2>/dev/null
+if "$cli" --extended --base 0x80000000 --size 64k --format bin fw.elf boot.hex clash.srec x.bin 2>clash.log; then
+  fail "two values for one address were taken"
+fi
+grep -q '^romwright-cli: clash.srec:2: .* (boot.hex:2) and 0$' clash.log || fail "the conflict: $(cat clash.log)"
+
 # The words as the CPU fetches them: little-endian 32-bit words of the
 # binary, zero past its end.
 cp fw.bin padded.bin
