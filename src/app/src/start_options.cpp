@@ -16,8 +16,9 @@ constexpr char Usage[] =
     "  -h, --help      show this help\n"
     "  -V, --version   show the version\n"
     "\n"
-    "romwright-cli converts firmware images (Intel HEX, S-records or binary) into\n"
-    "ROMs and memory files (VHDL, Verilog, $readmemh, MIF or COE) at any width.\n";
+    "romwright-cli converts firmware images (Intel HEX, S-records, ELF or binary)\n"
+    "into ROMs and memory files (VHDL, Verilog, $readmemh, MIF, COE, vendor\n"
+    "memory files and EPROM images) at any width.\n";
 
 } // namespace
 
