@@ -483,10 +483,11 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                 from = &*partImage;
                 partSetup = Shape(part.EntityName, partBytes, static_cast<int>(partWordBytes), options);
             }
-            // The file the text loads, beside it.
+            // The file the text loads, beside it; the setup only views its name.
+            const std::string twinName = twin ? FinalPathComponent(part.TwinPath) : std::string();
             if (twin) {
                 stage(files[next++], part.TwinPath, *twin->Make(*from, partSetup));
-                partSetup.TwinName = FinalPathComponent(part.TwinPath);
+                partSetup.TwinName = twinName;
             }
             stage(files[next++], part.Path, *writer->Make(*from, partSetup));
             partPaths.push_back(part.Path);
