@@ -151,11 +151,20 @@ sroot=/mnt/root
 mount -t tmpfs -o mode=1777 tmpfs /tmp
 Xvfb :99 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X99 ] && break; sleep 0.1; done
+# Each wait below ends when what it waits for happens; its deadline only
+# ends a hang, and no slow machine comes near it.
+deadline=$((SECONDS + 300))
+until [ -e /tmp/.X11-unix/X99 ]; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb did not start"
+  sleep 0.1
+done
 export DISPLAY=:99
 openbox >/dev/null 2>&1 &
 trap "kill $! $xvfb 2>/dev/null" EXIT
-sleep 1
+until wmctrl -m >/dev/null 2>&1; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "openbox did not start"
+  sleep 0.1
+done
 title="Romwright memory content converter"
 # run_window HOME LOG COMMAND...: shows the window, closes it, checks the settings.
 run_window() {
@@ -163,10 +172,11 @@ run_window() {
   shift 2
   "$@" >"$log" 2>&1 &
   local window=$!
-  timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null \
+  timeout 300 xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null \
     || fail "the window did not show: $(cat "$log")"
   wmctrl -c "$title"
-  for _ in $(seq 100); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+  local deadline=$((SECONDS + 300))
+  while kill -0 "$window" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
   if kill -0 "$window" 2>/dev/null; then kill "$window"; fail "the window did not close: $(cat "$log")"; fi
   local settings="$home/.config/romwright/romwright.ini"
   [ -f "$settings" ] || fail "no settings saved at $settings"

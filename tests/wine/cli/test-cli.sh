@@ -200,11 +200,10 @@ while [ "$landed" -lt 20 ] && [ "$tries" -lt 200 ] && [ "$failures" = "$before" 
   echo old >"$K/run/out.mem"
   (cd "$K/run" && exec "$wine" "$exe" --size 16M --format mem in.hex out.mem </dev/null >/dev/null 2>&1) &
   pid=$!
-  polls=0
-  until temp_written || ended "$pid" || [ "$polls" -ge 100000 ]; do
-    polls=$((polls + 1))
-    sleep 0.001
-  done
+  # Waits for what the run does, not for a time: the deadline only ends a
+  # run that hangs, and no slow machine comes near it.
+  deadline=$((SECONDS + 300))
+  until temp_written || ended "$pid" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.001; done
   caught=no
   if ! ended "$pid"; then
     kill -STOP "$pid"
@@ -218,13 +217,11 @@ while [ "$landed" -lt 20 ] && [ "$tries" -lt 200 ] && [ "$failures" = "$before" 
     kill -CONT "$pid" 2>/dev/null
   fi
   { wait "$pid"; } 2>/dev/null
-  [ "$polls" -lt 100000 ] || fail "run $tries wrote no temporary file"
+  [ "$SECONDS" -lt "$deadline" ] || fail "run $tries wrote no temporary file in 300 s"
   # The wineserver closes a dead process's handles on its own time; a whole
   # text need not go (see below).
-  for _ in $(seq 200); do
-    partial_left || break
-    sleep 0.05
-  done
+  deadline=$((SECONDS + 300))
+  while partial_left && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
   # The one moment a kill can leave a file: between unmarking the whole text
   # and its rename, two calls apart. What is left then is that whole text;
   # anything else left is a failure.

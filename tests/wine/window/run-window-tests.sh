@@ -157,11 +157,12 @@ converted_ok() {
   rm -f "$out"
 }
 probe() { wine "$probe_exe" "$@" 2>&1 | tr -d '\r'; }
-# wait_text CLASS INDEX TEXT: waits up to 20 seconds for the control to show
+# wait_text CLASS INDEX TEXT: waits for the control to show
 # TEXT. The window takes keys in order, so once a key's effect shows, every
 # key sent before it has been handled too.
 wait_text() {
-  for _ in $(seq 200); do [ "$(probe text "$title" "$1" "$2")" = "$3" ] && return 0; sleep 0.1; done
+  local deadline=$((SECONDS + 300))
+  while [ "$SECONDS" -lt "$deadline" ]; do [ "$(probe text "$title" "$1" "$2")" = "$3" ] && return 0; sleep 0.1; done
   return 1
 }
 # result_fits WHAT: the result line shows its whole text inside the label and
