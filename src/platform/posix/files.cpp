@@ -600,41 +600,56 @@ void WriteStandardOutput(const std::function<void(const TWriteChunk&)>& produce,
     });
 }
 
+namespace {
+
+// A link to nothing that a failed write made into an empty file: gone again.
+void RemoveIfCreated(const TTarget& target)
+{
+    struct stat st {};
+    if (target.Created &&
+        ::fstatat(target.Folder.Get(), target.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameInode(st, target.Stat))
+        ::unlinkat(target.Folder.Get(), target.Name.c_str(), 0);
+}
+
+// The permission bits of the file replaced, or a plain create's; never
+// setuid, setgid or sticky.
+mode_t ReplacementMode(const TTarget& target)
+{
+    if (target.File.Get() >= 0) return target.Stat.st_mode & 0777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The new file takes mode, and the replaced file's owner and group where
+// allowed, as truncating would keep them.
+void TakeOwnerAndMode(int fd, const TTarget& target, mode_t mode)
+{
+    if (target.File.Get() >= 0) {
+        [[maybe_unused]] const int owned = ::fchown(fd, target.Stat.st_uid, target.Stat.st_gid);
+    }
+    ::fchmod(fd, mode);
+}
+
+} // namespace
+
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability)
 {
     TTarget target = OpenTarget(path, createText);
-    // A link to nothing that this run made into an empty file: gone again
-    // when the run fails.
     struct TCreatedGuard {
         TTarget& Target;
         bool Keep = false;
         ~TCreatedGuard()
         {
-            struct stat st {};
-            if (Target.Created && !Keep &&
-                ::fstatat(Target.Folder.Get(), Target.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                SameInode(st, Target.Stat))
-                ::unlinkat(Target.Folder.Get(), Target.Name.c_str(), 0);
+            if (!Keep) RemoveIfCreated(Target);
         }
     } created{target};
 
-    // The permission bits of the file replaced, or a plain create's; never
-    // setuid, setgid or sticky.
-    mode_t mode = 0666;
-    if (target.File.Get() >= 0) {
-        mode = target.Stat.st_mode & 0777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
+    const mode_t mode = ReplacementMode(target);
     TTempFile temp(target, mode, createText);
-    if (target.File.Get() >= 0) {
-        // Kept where allowed, as truncating would keep them.
-        [[maybe_unused]] const int owned = ::fchown(temp.Fd(), target.Stat.st_uid, target.Stat.st_gid);
-    }
-    ::fchmod(temp.Fd(), mode);
+    TakeOwnerAndMode(temp.Fd(), target, mode);
 
     produce([&](std::string_view data) {
         if (!WriteAll(temp.Fd(), data.data(), data.size())) throw ERomwrightError(writeText);
@@ -659,13 +674,7 @@ struct TFileBatch::TFile {
     bool Replaced = false;
     ~TFile()
     {
-        // A link to nothing that this batch made into an empty file: gone
-        // again when the batch fails.
-        struct stat st {};
-        if (Target.Created && !Replaced &&
-            ::fstatat(Target.Folder.Get(), Target.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameInode(st, Target.Stat))
-            ::unlinkat(Target.Folder.Get(), Target.Name.c_str(), 0);
+        if (!Replaced) RemoveIfCreated(Target);
     }
 };
 
@@ -690,19 +699,9 @@ void TFileBatch::Write(std::size_t index, const std::function<void(const TWriteC
 {
     TFile& file = *files_.at(index);
     const TTarget& target = file.Target;
-    mode_t mode = 0666;
-    if (target.File.Get() >= 0) {
-        mode = target.Stat.st_mode & 0777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
+    const mode_t mode = ReplacementMode(target);
     file.Temp = std::make_unique<TTempFile>(target, mode, file.CreateText);
-    if (target.File.Get() >= 0) {
-        [[maybe_unused]] const int owned = ::fchown(file.Temp->Fd(), target.Stat.st_uid, target.Stat.st_gid);
-    }
-    ::fchmod(file.Temp->Fd(), mode);
+    TakeOwnerAndMode(file.Temp->Fd(), target, mode);
     produce([&](std::string_view data) {
         if (!WriteAll(file.Temp->Fd(), data.data(), data.size())) throw ERomwrightError(writeText);
     });
