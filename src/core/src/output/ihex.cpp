@@ -22,15 +22,7 @@ public:
         const bool whole = detail::ForEachImageRecord(
             image_, setup_, [&](std::uint64_t addr, const unsigned char* bytes, unsigned count) {
                 char* const line = out.Start(2 * detail::RecordLength(count));
-                char* q = line;
-                if (addr >> 16 != segment) {
-                    segment = addr >> 16;
-                    const unsigned char upper[2] = {static_cast<unsigned char>(segment >> 8),
-                                                    static_cast<unsigned char>(segment)};
-                    q = detail::PutIntelRecord(q, 0x04, 0, upper, 2);
-                }
-                q = detail::PutIntelRecord(q, 0x00, static_cast<unsigned>(addr & 0xFFFF), bytes, count);
-                return out.Take(line, q);
+                return out.Take(line, detail::PutIntelData(line, addr, segment, bytes, count));
             });
         if (!whole) return;
         out.Put(":00000001FF\n");

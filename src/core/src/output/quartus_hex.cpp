@@ -25,21 +25,17 @@ public:
         // A block's records, and a 04 record before them.
         const std::size_t reach = (blockWords + 1) * detail::RecordLength(8);
         unsigned char scratch[BlockBytes];
+        std::uint64_t upper = 0; // the upper address bits the last 04 record gave
         for (std::uint64_t first = 0; first < setup_.Depth; first += blockWords) {
             const unsigned char* const values = BlockValues(image_, setup_, first * wordBytes, scratch);
             char* const text = out.Start(reach);
             char* q = text;
             for (unsigned w = 0; w < blockWords && first + w < setup_.Depth; ++w) {
                 const std::uint64_t addr = first + w;
-                if ((addr & 0xFFFF) == 0 && addr != 0) {
-                    const unsigned char upper[2] = {static_cast<unsigned char>(addr >> 24),
-                                                    static_cast<unsigned char>(addr >> 16)};
-                    q = detail::PutIntelRecord(q, 0x04, 0, upper, 2);
-                }
                 unsigned char word[8];
                 for (unsigned k = 0; k < wordBytes; ++k)
                     word[k] = values[w * wordBytes + (setup_.BigEndian ? k : wordBytes - 1 - k)];
-                q = detail::PutIntelRecord(q, 0x00, static_cast<unsigned>(addr & 0xFFFF), word, wordBytes);
+                q = detail::PutIntelData(q, addr, upper, word, wordBytes);
             }
             if (!out.Take(text, q)) return;
         }

@@ -43,6 +43,19 @@ inline char* PutIntelRecord(char* q, unsigned type, unsigned addr, const unsigne
     return q + 3;
 }
 
+// A data record at addr, of 32 bits: first an extended linear address record
+// (04) where addr's upper 16 bits are not upper's, which then holds them.
+inline char* PutIntelData(char* q, std::uint64_t addr, std::uint64_t& upper, const unsigned char* data,
+                          unsigned count)
+{
+    if (addr >> 16 != upper) {
+        upper = addr >> 16;
+        const unsigned char bits[2] = {static_cast<unsigned char>(upper >> 8), static_cast<unsigned char>(upper)};
+        q = PutIntelRecord(q, 0x04, 0, bits, 2);
+    }
+    return PutIntelRecord(q, 0x00, static_cast<unsigned>(addr & 0xFFFF), data, count);
+}
+
 // "S" and the type's digit, the count, the address in addrBytes bytes, the
 // data and the ones' complement of their sum, then LF; where the line ends.
 inline char* PutSRecord(char* q, char type, std::uint32_t addr, unsigned addrBytes, const unsigned char* data,
