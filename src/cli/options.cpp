@@ -363,6 +363,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     // A ROM of fill alone is mostly a wrong input, found only on the hardware.
     options.Conversion.RefuseEmpty = true;
     options.Conversion.HexAddresses = true;
+    options.Conversion.DigitsByPosition = true;
     const auto fail = [&](std::string why) {
         options.Action = TCliOptions::TAction::UsageError;
         options.Error = std::move(why);

@@ -141,7 +141,7 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
          {"--size", "1"}},
         {dir / "none.hex", dir / "rom.vhd", "romwright-cli: " + dir / "none.hex" + ": No such file or directory\n"},
         {dir / "bad.hex", dir / "rom.vhd",
-         "romwright-cli: " + dir / "bad.hex" + ":1: ''$ZZ'' is not a valid integer value\n"},
+         "romwright-cli: " + dir / "bad.hex" + ":1: 'Z' at position 10 is not a hexadecimal digit\n"},
         {dir / "big.hex", dir / "rom", "romwright-cli: OUTPUT's name gives no design name; choose one with --entity NAME\n"},
         // A name refused says why, and the way out.
         {dir / "big.hex", dir / "out.vhd",
@@ -526,7 +526,7 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
         // Intel HEX, lenient and strict.
         {"\"$CLI\" fw17.hex rom.vhd", "fw17.hex:3: Address 0 has two values: 1 and 65"},
         {"\"$CLI\" --strict fw17.hex rom.vhd", "fw17.hex:3: 'G' at position 3 is not a hexadecimal digit"},
-        {"\"$CLI\" addr.hex rom.vhd", "addr.hex:3: ''$00G0'' is not a valid integer value"},
+        {"\"$CLI\" addr.hex rom.vhd", "addr.hex:3: 'G' at position 6 is not a hexadecimal digit"},
         {"\"$CLI\" --strict addr.hex rom.vhd", "addr.hex:2: empty line, not a record"},
         {"\"$CLI\" nul.hex rom.vhd", "nul.hex:2: The file \"nul.hex\" is not 8-bit text: it holds NUL bytes"},
         {"\"$CLI\" --strict nul.hex rom.vhd", "nul.hex:2: The file \"nul.hex\" is not 8-bit text: it holds NUL bytes"},
@@ -536,7 +536,8 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
         {"\"$CLI\" --base 1 fw17.hex rom.vhd", "fw17.hex:1: Address 0 (0x0) is below the base address 1 (0x1)"},
         {"\"$CLI\" sub/fw17.hex rom.vhd", "sub/fw17.hex:3: Address 0 has two values: 1 and 65"},
         // S-records, lenient and strict.
-        {"\"$CLI\" --input srec fw.srec rom.vhd", "fw.srec:2: ''$00G0'' is not a valid integer value"},
+        {"\"$CLI\" --input srec fw.srec rom.vhd", "fw.srec:2: 'G' at position 7 is not a hexadecimal digit"},
+        {"cat fw.srec | \"$CLI\" --input srec - rom.vhd", "<stdin>:2: 'G' at position 7 is not a hexadecimal digit"},
         {"\"$CLI\" --input srec --strict fw.srec rom.vhd", "fw.srec:2: 'G' at position 7 is not a hexadecimal digit"},
         {"\"$CLI\" --input srec --strict count.srec rom.vhd",
          "count.srec:2: record count 2 does not match the 1 data records before it"},

@@ -249,6 +249,9 @@ TEST_F(BuildFlow, BaseAndExtendedRecordsPlaceTheData)
     ASSERT_EQ(Run(longUpper + longData, options).Outcome, TRunOutcome::Written);
     EXPECT_EQ(Branch(ReadFile(dir / "rom.vhd"), 5), 0x5A);
     EXPECT_EQ(Run(":02000004003\n", options).Text, "''$003'' is not a valid integer value");
+    options.DigitsByPosition = true;
+    EXPECT_EQ(Run(":02000004003\n", options).Text, "too short for a record (12 characters, at least 13)");
+    EXPECT_EQ(Run(":0200000400G3F7\n", options).Text, "'G' at position 12 is not a hexadecimal digit");
 }
 
 TEST_F(BuildFlow, AutoSizeFillAndEntityName)
@@ -377,7 +380,8 @@ TEST_F(BuildFlow, TheRightsNotTheBytesDecideAboutAReadOnlyOutput)
 // A problem in the input leaves the run with its line apart from the text
 // (for the command line's "FILE:LINE: "): counted only once the reading has
 // failed, from the input's start to where it failed, the same whether the
-// line came whole or in pieces. The window's text stays as it was.
+// line came whole or in pieces. The window's text stays as it was; the
+// command line tells a lenient reading's bad field by the character at fault.
 TEST_F(BuildFlow, AProblemInTheInputNamesItsLine)
 {
     const std::string good = Record(0, {1, 2});
@@ -391,19 +395,22 @@ TEST_F(BuildFlow, AProblemInTheInputNamesItsLine)
         std::uint64_t Line;
         std::string Problem;
         std::string Text; // empty: the problem
+        std::string ByPosition = {}; // the problem with DigitsByPosition, empty: the same
     };
     const std::string longData(300000, 'A');
     const TRow rows[] = {
         {"lenient, a bad address", good + "\n" + good + "\r\n:0100G00041BE\n", "ihex", false, 0, 3,
-         "''$00G0'' is not a valid integer value", ""},
+         "''$00G0'' is not a valid integer value", "", "'G' at position 6 is not a hexadecimal digit"},
         {"lenient, two values", good + "\n\n\n  \n" + Record(1, {7}) + "\n", "ihex", false, 0, 5,
          "Address 1 has two values: 2 and 7", ""},
         {"lenient, a lone CR ends no line", "\r" + good + "\n\r\r:01000000ZZBE\n", "ihex", false, 0, 2,
-         "''$ZZ'' is not a valid integer value", ""},
+         "''$ZZ'' is not a valid integer value", "", "'Z' at position 10 is not a hexadecimal digit"},
         {"lenient, a NUL", good + "\n" + std::string("\0", 1) + "\n", "ihex", false, 0, 2,
          "The file \"" + dir / "in.hex" + "\" is not 8-bit text: it holds NUL bytes", ""},
         {"lenient, a line in pieces", good + "\n" + ":FF001000" + longData + "ZZ00\n", "ihex", false, 0, 2,
-         "''$ZZ'' is not a valid integer value", ""},
+         "''$ZZ'' is not a valid integer value", "", "'Z' at position 300010 is not a hexadecimal digit"},
+        {"lenient, a blank in the data of a line in pieces", good + "\n" + ":FF001000" + longData + "A A00\n", "ihex",
+         false, 0, 2, "''$A '' is not a valid integer value", "", "' ' at position 300011 is not a hexadecimal digit"},
         {"lenient, below the base", good + "\n" + good + "\n", "ihex", false, 1, 1,
          "Address 0 (0x0) is below the base address 1 (0x1)", ""},
         {"strict, a bad digit", good + "\n" + good + "\n:0G00000041BE\n", "ihex", true, 0, 3,
@@ -414,7 +421,11 @@ TEST_F(BuildFlow, AProblemInTheInputNamesItsLine)
          "line 2: no end-of-file record"},
         {"strict, an empty file", "", "ihex", true, 0, 0, "no end-of-file record", "line 0: no end-of-file record"},
         {"S-records, a bad address", "S1060010010203E3\nS10400G041AA\n", "srec", false, 0, 2,
-         "''$00G0'' is not a valid integer value", ""},
+         "''$00G0'' is not a valid integer value", "", "'G' at position 7 is not a hexadecimal digit"},
+        {"S-records, a head the line cuts short", "S1060010010203E3\nS1040  \n", "srec", false, 0, 2,
+         "''$0  '' is not a valid integer value", "", "' ' at position 6 is not a hexadecimal digit"},
+        {"S-records, a head the line cuts shorter", "S1060010010203E3\nS1040\n", "srec", false, 0, 2,
+         "''$0'' is not a valid integer value", "", "too short for a record (5 characters, at least 8)"},
         {"S-records strict, a miscount", "S1060010010203E3\nS5030002FA\n", "srec", true, 0, 2,
          "record count 2 does not match the 1 data records before it",
          "line 2: record count 2 does not match the 1 data records before it"},
@@ -422,22 +433,26 @@ TEST_F(BuildFlow, AProblemInTheInputNamesItsLine)
          "Address 0 (0x0) is below the base address 8 (0x8)", ""},
     };
     for (const TRow& row : rows) {
-        for (const std::size_t block : {std::size_t{256 * 1024}, std::size_t{64}}) {
-            WriteFile(dir / "in.hex", row.Input);
-            TConversionOptions options;
-            options.InputFormat = row.Format;
-            options.Strict = row.Strict;
-            options.Base = row.Base;
-            detail::TRunTuning tuning;
-            tuning.ReadBlock = block;
-            const TRunResult result = detail::RunConversion(dir / "in.hex", dir / "rom.vhd", options, tuning);
-            const std::string name = row.Name + std::string(" in a block of ") + std::to_string(block);
-            EXPECT_EQ(result.Outcome, TRunOutcome::Error) << name;
-            EXPECT_TRUE(result.InInput) << name;
-            EXPECT_EQ(result.Line, row.Line) << name;
-            EXPECT_EQ(result.Problem, row.Problem) << name;
-            EXPECT_EQ(result.Text, row.Text.empty() ? row.Problem : row.Text) << name;
-        }
+        for (const std::size_t block : {std::size_t{256 * 1024}, std::size_t{64}})
+            for (const bool byPosition : {false, true}) {
+                WriteFile(dir / "in.hex", row.Input);
+                TConversionOptions options;
+                options.InputFormat = row.Format;
+                options.Strict = row.Strict;
+                options.Base = row.Base;
+                options.DigitsByPosition = byPosition;
+                detail::TRunTuning tuning;
+                tuning.ReadBlock = block;
+                const TRunResult result = detail::RunConversion(dir / "in.hex", dir / "rom.vhd", options, tuning);
+                const std::string name = row.Name + std::string(" in a block of ") + std::to_string(block) +
+                                         (byPosition ? ", by position" : "");
+                const std::string problem = byPosition && !row.ByPosition.empty() ? row.ByPosition : row.Problem;
+                EXPECT_EQ(result.Outcome, TRunOutcome::Error) << name;
+                EXPECT_TRUE(result.InInput) << name;
+                EXPECT_EQ(result.Line, row.Line) << name;
+                EXPECT_EQ(result.Problem, problem) << name;
+                EXPECT_EQ(result.Text, row.Text.empty() ? problem : row.Text) << name;
+            }
     }
 
     // Problems that are not in what the input holds name no place.

@@ -119,30 +119,29 @@ TWriterSetup Shape(std::string_view entityName, std::uint64_t sizeBytes, int wor
     return setup;
 }
 
-// The line of the input that holds the byte at offset at, counted anew from
-// the input's start through block. The reading counts nothing, so that its
-// fast path is as fast as ever; this runs once, for a run that failed. 0
-// when the input cannot be read again.
-std::uint64_t LineAt(const TInputSource& input, std::uint64_t at, std::span<char> block)
-{
-    try {
-        return LineOfOffset(input, at, block);
-    } catch (const ERomwrightError&) {
-        return 0;
-    }
-}
-
 // The result for a problem in the input: what it holds (located: its line
 // counted now, through input), or its opening or reading (not located). A
-// strict reading's text names the line.
+// strict reading's text names the line. The reading counts no lines, so that
+// its fast path is as fast as ever; this runs once, for a run that failed,
+// and gives line 0 when the input cannot be read again.
 TRunResult InputProblem(const ERomwrightError& error, const EInputError* located, const TInputSource* input,
-                        std::span<char> block)
+                        std::span<char> block, bool digitsByPosition = false)
 {
     TRunResult result{TRunOutcome::Error, error.what()};
     result.InInput = true;
     result.Problem = result.Text;
     if (!located) return result;
-    if (located->Where == EInputError::TWhere::Offset && input) result.Line = LineAt(*input, located->At, block);
+    if (located->Where == EInputError::TWhere::Offset && input) {
+        std::uint64_t start = 0;
+        try {
+            result.Line = LineOfOffset(*input, located->At, block, &start);
+        } catch (const ERomwrightError&) {
+        }
+        if (result.Line && digitsByPosition && located->FieldFrom != std::string::npos)
+            if (std::string plain = FieldProblem(*input, start, located->FieldFrom, located->FieldTo, block);
+                !plain.empty())
+                result.Text = result.Problem = plain;
+    }
     if (located->Numbered) result.Text = LineProblemText(result.Line, result.Problem);
     return result;
 }
@@ -329,7 +328,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                 }
                 readerUsed->Read(source, block, into, read);
             } catch (const EInputError& e) {
-                return InputProblem(e, readFailed ? nullptr : &e, &source, block);
+                return InputProblem(e, readFailed ? nullptr : &e, &source, block, options.DigitsByPosition);
             } catch (const ERomwrightError& e) {
                 return InputProblem(e, nullptr, nullptr, {});
             }

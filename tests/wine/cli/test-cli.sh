@@ -302,7 +302,7 @@ for got in file redirected piped; do
 done
 cmp -s "$S/piped.vhd" "$S/want.vhd" || fail "VHDL on stdout differs from Linux's"
 (cd "$W" && cat bad.hex | "$wine" "$exe" - x.vhd >"$S/bad.out" 2>"$S/bad.err")
-[ "$(tr -d '\r' <"$S/bad.err")" = "romwright-cli: <stdin>:1: ''\$ZZ'' is not a valid integer value" ] ||
+[ "$(tr -d '\r' <"$S/bad.err")" = "romwright-cli: <stdin>:1: 'Z' at position 10 is not a hexadecimal digit" ] ||
   fail "a piped input's message: '$(cat "$S/bad.err")'"
 [ ! -e "$W/-" ] || fail "a file named - was written"
 rm -f "$W/x.vhd"

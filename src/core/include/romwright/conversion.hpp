@@ -70,6 +70,10 @@ struct TConversionOptions {
     // records of nothing but the fill byte; the others write every address.
     bool SkipFill = false;
     bool Strict = false;     // every line a well-formed record, else "line N: ..."
+    // A field the lenient reading finds no number told as the strict reading
+    // tells it ("'G' at position 3 is not a hexadecimal digit"), not as
+    // "''$0G'' is not a valid integer value". The window keeps its text.
+    bool DigitsByPosition = false;
     // An input that gives no data byte stops the run (an Error in the input,
     // its Problem what the reader looked for), rather than a ROM of fill.
     bool RefuseEmpty = false;

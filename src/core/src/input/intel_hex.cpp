@@ -39,10 +39,10 @@ std::int64_t ExtendedAddressOf(std::string_view line)
         line.size() > RecordHead ? line.substr(RecordHead, ExtendedAddressEnd - RecordHead) : std::string_view();
     std::int64_t value = 0;
     for (const char c : field) {
-        if (HexDigitValue(c) > 15) ThrowNotAnInteger(field);
+        if (HexDigitValue(c) > 15) ThrowNotAnInteger(field, RecordHead, ExtendedAddressEnd);
         value = value << 4 | HexDigitValue(c);
     }
-    if (field.size() < 4) ThrowNotAnInteger(field);
+    if (field.size() < 4) ThrowNotAnInteger(field, RecordHead, ExtendedAddressEnd);
     return line[8] == '2' ? value << 4 : value << 16;
 }
 

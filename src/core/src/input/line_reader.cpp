@@ -353,17 +353,44 @@ void ReadLines(TInputSource& source, std::span<char> block, TLineSink& sink)
     }
 }
 
-std::uint64_t LineOfOffset(const TInputSource& source, std::uint64_t at, std::span<char> block)
+std::uint64_t LineOfOffset(const TInputSource& source, std::uint64_t at, std::span<char> block, std::uint64_t* start)
 {
     std::uint64_t line = 1;
+    if (start) *start = 0;
     for (std::uint64_t offset = 0; offset < at;) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), at - offset));
         const std::size_t n = source.ReadAt(offset, block.data(), want);
         if (n == 0) return 0;
         line += static_cast<std::uint64_t>(std::count(block.data(), block.data() + n, '\n'));
+        if (start)
+            for (std::size_t k = n; k > 0; --k)
+                if (block[k - 1] == '\n') {
+                    *start = offset + k;
+                    break;
+                }
         offset += n;
     }
     return line;
+}
+
+TLineStop ScanLine(const TInputSource& source, std::uint64_t start, std::span<char> block,
+                   const std::function<bool(std::size_t index, char c)>& stop)
+{
+    TLineStop result;
+    std::size_t index = 0;
+    for (std::uint64_t offset = start;;) {
+        const std::size_t n = source.ReadAt(offset, block.data(), block.size());
+        if (n == 0) return result;
+        for (std::size_t k = 0; k < n; ++k) {
+            const char c = block[k];
+            if (c == '\n' || c == CtrlZ || c == '\0') return result;
+            if (c == '\r') continue;
+            if (stop(index, c)) return {true, index, c, 0};
+            ++index;
+            if (c != ' ' && c != '\t') result.Length = index;
+        }
+        offset += n;
+    }
 }
 
 } // namespace romwright

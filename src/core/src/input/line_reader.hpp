@@ -13,6 +13,7 @@
 // once (LineOfOffset).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +48,15 @@ public:
     TWhere Where = TWhere::ThisLine;
     std::uint64_t At = 0;
     bool Numbered = false;
+    // A lenient reading's field that is no number: the characters of the
+    // line, counted from 0, where the field begins and where it must end
+    // (npos for data pairs, which run up to the checksum), so that a run can
+    // name the character at fault (FieldProblem).
+    std::size_t FieldFrom = std::string::npos;
+    std::size_t FieldTo = std::string::npos;
+    // Where the data went: below the base, or an address given two values;
+    // a run may then point at the options that move addresses.
+    bool AboutAddresses = false;
 };
 
 // What the lines are handed to: a line that fits in the read block comes
@@ -82,6 +92,21 @@ void ReadLines(TInputSource& source, std::span<char> block, TLineSink& sink);
 
 // The line that holds the byte at offset at of the input: 1 + the LFs
 // before it, counted through block. 0 when the input ends before it.
-std::uint64_t LineOfOffset(const TInputSource& source, std::uint64_t at, std::span<char> block);
+// With start, also the offset the line begins at.
+std::uint64_t LineOfOffset(const TInputSource& source, std::uint64_t at, std::span<char> block,
+                           std::uint64_t* start = nullptr);
+
+// The first character of the line that begins at offset start, as the line
+// reader hands it out (CRs dropped), for which stop(index, c) is true, index
+// counting from 0; Found false when the line ends first, Length then its
+// characters less the blanks and tabs at its end. Reads through block.
+struct TLineStop {
+    bool Found = false;
+    std::size_t Index = 0;
+    char Char = 0;
+    std::size_t Length = 0;
+};
+TLineStop ScanLine(const TInputSource& source, std::uint64_t start, std::span<char> block,
+                   const std::function<bool(std::size_t index, char c)>& stop);
 
 } // namespace romwright

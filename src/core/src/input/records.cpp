@@ -95,7 +95,9 @@ ROMWRIGHT_HOT_INLINE void TRecordEngine::StartData(const char* head, const TReco
         bad |= pair;
         value = value << 8 | (pair & 0xFF);
     }
-    if (bad > 0xFF) ThrowNotAnInteger(std::string_view(head + fields.AddressFrom, fields.AddressTo - fields.AddressFrom));
+    if (bad > 0xFF)
+        ThrowNotAnInteger(std::string_view(head + fields.AddressFrom, fields.AddressTo - fields.AddressFrom),
+                          fields.AddressFrom, fields.AddressTo);
     currentAddr_ = map_.Rom(space_.Upper + value);
     phase_ = TPhase::Data;
 }
@@ -208,7 +210,10 @@ ROMWRIGHT_HOT_INLINE void TRecordEngine::DecodePairs(const char* p, std::size_t 
         // the earlier problem.
         map_.Put(image_, currentAddr_, bytes, good);
         currentAddr_ += static_cast<std::int64_t>(good);
-        if (good < n) ThrowNotAnInteger(std::string_view(p + 2 * good, 2));
+        // Where a pair stands is not kept; every character from the address
+        // on up to it is a hexadecimal digit, so the first other one is its.
+        if (good < n)
+            ThrowNotAnInteger(std::string_view(p + 2 * good, 2), format_.Common.Head.AddressFrom, std::string::npos);
         if (currentAddr_ == wrapAt_) currentAddr_ -= wrapBy_;
         p += 2 * n;
         pairs -= n;
@@ -275,7 +280,8 @@ void TRecordEngine::EndLine()
     // field is no number.
     if (phase_ == TPhase::Head && kind_ == TRecordHead::TKind::Data)
         ThrowNotAnInteger(std::string_view(head_, std::min(headSize_, fields_.AddressTo))
-                              .substr(std::min(headSize_, fields_.AddressFrom)));
+                              .substr(std::min(headSize_, fields_.AddressFrom)),
+                          fields_.AddressFrom, fields_.AddressTo);
     if (phase_ == TPhase::Own) {
         phase_ = TPhase::Skip;
         format_.Own(std::string_view(head_, headSize_), *this);
