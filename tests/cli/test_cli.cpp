@@ -568,6 +568,11 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
         {"\"$CLI\" noend.hex no/such/rom.vhd", "Cannot create file \"no/such/rom.vhd\". No such file or directory"},
         {"cp noend.hex rom.vhd && \"$CLI\" rom.vhd rom.vhd",
          "The output file \"rom.vhd\" is the input file. Choose another output file name."},
+        // The Verilog module's memory file would overwrite an input.
+        {"cp noend.hex rom.mem && \"$CLI\" --style sync rom.mem rom.v",
+         "The memory file \"rom.mem\" is the input file. Choose another output file name."},
+        {"\"$CLI\" --style sync noend.hex rom.mem rom.v",
+         "The memory file \"rom.mem\" is the input file. Choose another output file name."},
     };
     for (const TRow& row : rows) {
         const TCliRun run = Sh(row.Script);

@@ -267,10 +267,10 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         if (part.TwinPath == part.Path || SameFile(part.TwinPath, part.Path))
             return {TRunOutcome::Error, TwinIsOutputText(part.TwinPath)};
         if (!fromStdin && SameFile(inputPath, part.TwinPath))
-            return {TRunOutcome::Error, OutputIsInputText(part.TwinPath)};
+            return {TRunOutcome::Error, TwinIsInputText(part.TwinPath)};
         for (const TMoreInput& more : options.MoreInputs)
             if (!more.StandardInput && SameFile(more.Path, part.TwinPath))
-                return {TRunOutcome::Error, OutputIsInputText(part.TwinPath)};
+                return {TRunOutcome::Error, TwinIsInputText(part.TwinPath)};
     }
 
     try {

@@ -62,6 +62,12 @@ inline std::string TwinIsOutputText(const std::string& twinPath)
     return "The memory file " + QuotedText(twinPath) + " would be the output file. Choose another output file name.";
 }
 
+// A writer's second file would be written over an input.
+inline std::string TwinIsInputText(const std::string& twinPath)
+{
+    return "The memory file " + QuotedText(twinPath) + " is the input file. Choose another output file name.";
+}
+
 // A writer that writes a second file beside its output, asked to write to
 // standard output.
 inline constexpr char TwinToStandardOutputText[] =
