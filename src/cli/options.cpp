@@ -3,6 +3,7 @@
 #include "romwright/memory_sizes.hpp"
 #include "romwright/platform/console.hpp"
 #include "romwright/platform/files.hpp"
+#include "romwright/run_texts.hpp"
 #include "romwright/text.hpp"
 #include "romwright/version_text.hpp"
 
@@ -644,7 +645,15 @@ int RunCli(const TCliOptions& options)
         message += inputName(result.Input) + (result.Line ? ":" + std::to_string(result.Line) : std::string()) + ": " + result.Problem;
     else
         message += result.Text;
-    WriteConsoleText(stderr, message + "\n");
+    message += "\n";
+    // The way out, where the run saw one.
+    if (!result.PassedOver.empty())
+        message += "romwright-cli: note: " + inputName(result.PassedOverInput) + " has " + result.PassedOver +
+                   ", which only --extended honours\n";
+    else if (result.BaseThatFits)
+        message += "romwright-cli: note: the data starts at input address " + AddressText(*result.BaseThatFits) +
+                   "; --base 0x" + HexText(*result.BaseThatFits) + " makes that ROM address 0\n";
+    WriteConsoleText(stderr, message);
     return 1;
 }
 

@@ -117,6 +117,7 @@ TEST_F(Cli, WritesTheSameBytesAsTheCore)
 TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
 {
     WriteFile(dir / "big.hex", ":0100800041BE\n");
+    WriteFile(dir / "part.hex", ":0100000041BE\n:0100800041BE\n");
     WriteFile(dir / "bad.hex", ":01000000ZZBE\n");
     WriteFile(dir / "text.txt", "firmware 1.2\n");
     WriteFile(dir / "empty.srec", "S00600004844521B\nS9030000FC\n");
@@ -125,6 +126,18 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
     note.Phs.push_back({.Type = 4}); // PT_NOTE
     WriteFile(dir / "note.elf", note.Bytes());
     const std::string extended = test::HexRecord(0, std::vector<unsigned char>{0, 1}, 4) + "\n";
+    // A 32-bit toolchain's images: flash at 0x08000000, RAM at 0x80000000.
+    const auto upper = [](std::vector<unsigned char> value, int type) { return test::HexRecord(0, value, type) + "\n"; };
+    WriteFile(dir / "flash.hex", upper({0x08, 0x00}, 4) + ":0100000041BE\n");
+    WriteFile(dir / "pages.hex", upper({0x08, 0x00}, 4) + ":0100000041BE\n" + upper({0x08, 0x01}, 4) +
+                                     ":0100000042BD\n");
+    WriteFile(dir / "segment.hex", upper({0x10, 0x00}, 2) + ":0100000041BE\n" + upper({0x20, 0x00}, 2) +
+                                       ":0100000042BD\n");
+    test::TElf ram;
+    ram.Phs.push_back({.Offset = 84, .VAddr = 0x80000000, .PAddr = 0x80000000, .FileSize = 4, .MemSize = 4});
+    ram.Tail = std::string("\x13\0\0\0", 4);
+    WriteFile(dir / "ram.elf", ram.Bytes());
+    WriteFile(dir / "ram.bin", ram.Tail);
     WriteFile(dir / "high.hex", extended + ":0100000041BE\n");
     WriteFile(dir / "twice.hex", extended + test::HexRecord(0x1170, std::vector<unsigned char>{1}) + "\n" +
                                      test::HexRecord(0x1170, std::vector<unsigned char>{2}) + "\n");
@@ -135,10 +148,38 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         std::vector<std::string> Options = {};
     };
     const TRow rows[] = {
-        {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n",
+        // No byte of the data in the ROM: the base that would put it there.
+        {dir / "big.hex", dir / "rom.vhd",
+         "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n" "romwright-cli: note: the data starts at input address 128; --base 0x80 makes that ROM address 0\n",
          {"--size", "128"}},
-        {dir / "big.hex", dir / "rom.vhd", "romwright-cli: Memory size 1 byte is too small. Max addr is 128.\n",
+        {dir / "big.hex", dir / "rom.vhd",
+         "romwright-cli: Memory size 1 byte is too small. Max addr is 128.\n" "romwright-cli: note: the data starts at input address 128; --base 0x80 makes that ROM address 0\n",
          {"--size", "1"}},
+        // Data far above 0, from each input format.
+        {dir / "ram.elf", dir / "rom.vhd",
+         "romwright-cli: Memory size 16777216 bytes is too small. Max addr is 2147483651 (0x80000003).\n"
+         "romwright-cli: note: the data starts at input address 2147483648 (0x80000000); --base 0x80000000 makes "
+         "that ROM address 0\n"},
+        {dir / "ram.bin", dir / "rom.vhd",
+         "romwright-cli: Memory size 256 bytes is too small. Max addr is 2147483651 (0x80000003).\n"
+         "romwright-cli: note: the data starts at input address 2147483648 (0x80000000); --base 0x80000000 makes "
+         "that ROM address 0\n",
+         {"--input", "binary", "--load", "0x80000000", "--size", "256"}},
+        // Extended address records passed over: the way out is --extended.
+        {dir / "flash.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "flash.hex" + ":2: Address 0 (0x0) is below the base address 134217728 "
+         "(0x8000000)\nromwright-cli: note: " + dir / "flash.hex" + " has extended linear address records (04), "
+         "which only --extended honours\n",
+         {"--base", "0x08000000"}},
+        {dir / "pages.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "pages.hex" + ":4: Address 0 has two values: 65 and 66\nromwright-cli: note: " +
+             dir / "pages.hex" + " has extended linear address records (04), which only --extended honours\n"},
+        {dir / "segment.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "segment.hex" + ":4: Address 0 has two values: 65 and 66\nromwright-cli: note: " +
+             dir / "segment.hex" + " has extended segment address records (02), which only --extended honours\n"},
+        // Some of it in the ROM: the size alone is at fault.
+        {dir / "part.hex", dir / "rom.vhd", "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n",
+         {"--size", "128"}},
         {dir / "none.hex", dir / "rom.vhd", "romwright-cli: " + dir / "none.hex" + ": No such file or directory\n"},
         {dir / "bad.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "bad.hex" + ":1: 'Z' at position 10 is not a hexadecimal digit\n"},
@@ -157,7 +198,8 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         {dir / "note.elf", dir / "rom.vhd", "romwright-cli: " + dir / "note.elf" + ": no loadable segments\n"},
         // Past 0xFFFF an address is also given in hexadecimal.
         {dir / "high.hex", dir / "rom.vhd",
-         "romwright-cli: Memory size 1024 bytes is too small. Max addr is 65536 (0x10000).\n", {"--size", "1k", "--extended"}},
+         "romwright-cli: Memory size 1024 bytes is too small. Max addr is 65536 (0x10000).\n" "romwright-cli: note: the data starts at input address 65536 (0x10000); --base 0x10000 makes that ROM address 0\n",
+         {"--size", "1k", "--extended"}},
         {dir / "twice.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "twice.hex" + ":3: Address 70000 (input address 0x11170) has two values: 1 and 2\n",
          {"--extended"}},
@@ -282,6 +324,18 @@ TEST_F(Cli, AllowEmptyAndTheResultLinesAddress)
     EXPECT_EQ(ReadFile(dir / "empty.vhd"), ReadFile(dir / "window.vhd"));
 
     const std::string extended = test::HexRecord(0, std::vector<unsigned char>{0, 1}, 4) + "\n";
+    // A 32-bit toolchain's images: flash at 0x08000000, RAM at 0x80000000.
+    const auto upper = [](std::vector<unsigned char> value, int type) { return test::HexRecord(0, value, type) + "\n"; };
+    WriteFile(dir / "flash.hex", upper({0x08, 0x00}, 4) + ":0100000041BE\n");
+    WriteFile(dir / "pages.hex", upper({0x08, 0x00}, 4) + ":0100000041BE\n" + upper({0x08, 0x01}, 4) +
+                                     ":0100000042BD\n");
+    WriteFile(dir / "segment.hex", upper({0x10, 0x00}, 2) + ":0100000041BE\n" + upper({0x20, 0x00}, 2) +
+                                       ":0100000042BD\n");
+    test::TElf ram;
+    ram.Phs.push_back({.Offset = 84, .VAddr = 0x80000000, .PAddr = 0x80000000, .FileSize = 4, .MemSize = 4});
+    ram.Tail = std::string("\x13\0\0\0", 4);
+    WriteFile(dir / "ram.elf", ram.Bytes());
+    WriteFile(dir / "ram.bin", ram.Tail);
     struct TRow {
         std::string Hex;
         std::string Done;
@@ -510,7 +564,7 @@ TEST_F(CliShell, MessagesNameTheProgramTheFileAndTheLine)
     WriteFile(dir / "noend.hex", Record(0, {1}) + "\n" + Record(1, {2}) + "\n");
     WriteFile(dir / "after.hex", Record(0, {1}) + "\n" + end + "\n\n\n" + Record(1, {2}) + "\n");
     WriteFile(dir / "empty.hex", "");
-    WriteFile(dir / "big.hex", Record(0x80, {1}) + "\n");
+    WriteFile(dir / "big.hex", Record(0, {0}) + "\n" + Record(0x80, {1}) + "\n");
     WriteFile(dir / "fw.srec", "S1060010010203E3\nS10400G041AA\n");
     WriteFile(dir / "count.srec", "S1060010010203E3\nS5030002FA\n");
     WriteFile(dir / "fw.bin", "\x01\x02");
@@ -628,7 +682,7 @@ TEST_F(CliShell, PathsAreRefusedInTheSystemsWords)
 TEST_F(CliShell, QuietPrintsNothingWhenAFileIsWritten)
 {
     WriteFile(dir / "in.hex", Record(0, {1, 2}) + "\n");
-    WriteFile(dir / "big.hex", Record(0x80, {1}) + "\n");
+    WriteFile(dir / "big.hex", Record(0, {0}) + "\n" + Record(0x80, {1}) + "\n");
     const TCliRun loud = Sh("\"$CLI\" in.hex loud.vhd");
     EXPECT_EQ(loud.Out, "Done! Max used addr is 1 (dec), memory size is 128 bytes.\n");
     for (const char* quiet : {"-q", "--quiet"}) {
@@ -778,7 +832,7 @@ TEST_F(CliShell, DashWritesStandardOutput)
     EXPECT_EQ(files(), before);
 
     // A failure writes nothing on stdout.
-    WriteFile(dir / "big.hex", Record(0x80, {1}) + "\n");
+    WriteFile(dir / "big.hex", Record(0, {0}) + "\n" + Record(0x80, {1}) + "\n");
     const TCliRun failed = Sh("\"$CLI\" --format mem --size 128 big.hex -");
     EXPECT_EQ(failed.Exit, 1);
     EXPECT_EQ(failed.Out, "");
@@ -960,6 +1014,30 @@ TEST_F(CliShell, DataPastTheTopGoesOnAtZero)
         EXPECT_EQ(ReadFile(dir / "rom.mem"), ReadFile(dir / "want.mem")) << input;
     }
 #endif
+}
+
+// Without --extended, data that extended records put in several 64 KiB pages
+// shares one: written, but warned of. Records of one page alone are the
+// window's reading, warned of only when a run fails (see above).
+TEST_F(CliShell, PagesFoldedWithoutExtendedAreWarned)
+{
+    const auto upper = [](std::vector<unsigned char> value, int type) { return test::HexRecord(0, value, type) + "\n"; };
+    WriteFile(dir / "pages.hex", upper({0x08, 0x00}, 4) + Record(0, {1}) + "\n" + upper({0x08, 0x01}, 4) +
+                                     Record(0xF800, {2}) + "\n:00000001FF\n");
+    WriteFile(dir / "page.hex", upper({0x08, 0x00}, 4) + Record(0, {1}) + "\n" + upper({0x08, 0x00}, 4) +
+                                    Record(0xF800, {2}) + "\n:00000001FF\n");
+    const TCliRun folded = Sh("\"$CLI\" --format mem pages.hex rom.mem");
+    EXPECT_EQ(folded.Exit, 0);
+    EXPECT_EQ(folded.Err, "romwright-cli: warning: pages.hex: its extended linear address records (04) give different "
+                          "upper addresses, and without them its data shares one 64 KiB: --extended places it at its "
+                          "addresses\n");
+    for (const std::string quiet : {"--format mem page.hex rom.mem",
+                                    "--format mem --extended --base 0x08000000 pages.hex rom.mem",
+                                    "--format mem --strict --extended --base 0x08000000 pages.hex rom.mem"}) {
+        const TCliRun run = Sh("\"$CLI\" " + quiet);
+        EXPECT_EQ(run.Exit, 0) << quiet;
+        EXPECT_EQ(run.Err, "") << quiet;
+    }
 }
 
 // A strict reading ends Intel HEX and S-records by one set of rules: blank

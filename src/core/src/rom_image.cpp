@@ -53,6 +53,13 @@ void TRomImage::NewRun(std::uint32_t first, std::uint32_t count)
     runs_.push_back({first, count});
 }
 
+std::int64_t TRomImage::MinAddr() const
+{
+    std::int64_t lowest = lowestPast_;
+    for (const TRun& run : runs_) lowest = std::min<std::int64_t>(lowest, run.First);
+    return lowest == INT64_MAX ? maxAddr_ : lowest;
+}
+
 void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size_t count)
 {
     if (count == 0) return;
@@ -69,7 +76,10 @@ void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size
         count = static_cast<std::size_t>(to - from);
     }
     maxAddr_ = std::max(maxAddr_, first + static_cast<std::int64_t>(count) - 1);
-    if (first >= Capacity()) return;
+    if (first >= Capacity()) {
+        lowestPast_ = std::min(lowestPast_, first);
+        return;
+    }
     const auto at = static_cast<std::size_t>(first);
     const std::size_t n = std::min(count, capacity_ - at);
     if (at + n > cleared_) Clear(at + n);

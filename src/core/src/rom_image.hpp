@@ -89,6 +89,9 @@ public:
 
     // The highest address put so far, 0 before any.
     std::int64_t MaxAddr() const { return maxAddr_; }
+    // The lowest, past the capacity too; MaxAddr before any. Counted from
+    // the runs: only a run that failed asks.
+    std::int64_t MinAddr() const;
 
     // What writers read. Consecutive addresses that came one after another:
     struct TRun {
@@ -212,6 +215,7 @@ private:
     unsigned char* bytes_;
     std::vector<TRun> runs_;
     std::int64_t maxAddr_ = 0;
+    std::int64_t lowestPast_ = INT64_MAX; // the lowest address put past the capacity
     bool crop_ = false;
     std::uint64_t leftOut_ = 0;
     TOnTwoValues onTwoValues_;

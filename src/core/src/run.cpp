@@ -305,6 +305,12 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         // from a problem in what was read.
         // The reader of the last input read, for what an input of no data lacks.
         const TReaderEntry* readerUsed = reader;
+        // What the reading of the current input passed over that would
+        // have moved its data; the first input's with such a thing, and it;
+        // whether the current input's problem is where its data went.
+        std::string passedOver;
+        TRunResult unheeded;
+        bool addressProblem = false;
         const auto readInto = [&](const TMoreInput& which, TInputFile& input, TRomImage& into, std::span<char> block,
                                   std::vector<std::string>* warned) -> std::optional<TRunResult> {
             bool readFailed = false;
@@ -319,6 +325,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                                 });
             TReadOptions read = readOptions;
             read.Warnings = warned;
+            read.PassedOver = warned ? &passedOver : nullptr;
             try {
                 readerUsed = reader;
                 if (options.DetectInput) {
@@ -328,6 +335,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                 }
                 readerUsed->Read(source, block, into, read);
             } catch (const EInputError& e) {
+                addressProblem = e.AboutAddresses;
                 return InputProblem(e, readFailed ? nullptr : &e, &source, block, options.DigitsByPosition);
             } catch (const ERomwrightError& e) {
                 return InputProblem(e, nullptr, nullptr, {});
@@ -393,10 +401,19 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                     return problem;
                 }
             }
+            passedOver.clear();
             std::optional<TRunResult> problem = readInto(inputs[current], *opened, image, buffer.ReadBlock(), &warnings);
             warningInputs.resize(warnings.size(), current);
+            if (!passedOver.empty() && unheeded.PassedOver.empty()) {
+                unheeded.PassedOver = passedOver;
+                unheeded.PassedOverInput = current;
+            }
             if (problem) {
                 problem->Input = current;
+                if (addressProblem) {
+                    problem->PassedOver = unheeded.PassedOver;
+                    problem->PassedOverInput = unheeded.PassedOverInput;
+                }
                 return *problem;
             }
         }
@@ -407,8 +424,16 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         }
 
         const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
-        if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1)
-            return {TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr(), options.HexAddresses)};
+        if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1) {
+            TRunResult tooSmall{TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr(), options.HexAddresses)};
+            tooSmall.PassedOver = unheeded.PassedOver;
+            tooSmall.PassedOverInput = unheeded.PassedOverInput;
+            const std::int64_t lowest = image.MinAddr();
+            const std::int64_t largest = options.AutoSize ? LargestMemoryBytes : sizeBytes;
+            if (lowest >= static_cast<std::int64_t>(sizeBytes) && image.MaxAddr() - lowest < largest)
+                tooSmall.BaseThatFits = static_cast<std::uint32_t>(lowest + options.Base);
+            return tooSmall;
+        }
 
         TWriterSetup setup = Shape(entityName, sizeBytes, options.WordBits / 8, options);
         const auto producer = [&](const TRomWriter& text) {

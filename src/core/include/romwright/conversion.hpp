@@ -37,6 +37,16 @@ struct TRunResult {
     // first, k for MoreInputs[k - 1].
     std::vector<std::size_t> WarningInputs = {};
     std::size_t Input = 0;
+    // Where a run that failed over addresses (an address below the base,
+    // one given two values, data past the size) may have gone wrong:
+    // PassedOver, what the reading of input PassedOverInput passed over
+    // that would have moved its data ("extended linear address records
+    // (04)"), empty for nothing; BaseThatFits (TooSmall), the input address
+    // of the lowest data byte where no byte falls in the ROM but all would
+    // with it as the base.
+    std::string PassedOver = {};
+    std::size_t PassedOverInput = 0;
+    std::optional<std::uint32_t> BaseThatFits = {};
 };
 
 // An input read after the first into the same ROM, in the same way.

@@ -10,7 +10,9 @@ void TAddressMap::ThrowBelowBase(std::int64_t rom) const
     const auto both = [](std::int64_t a) {
         return std::to_string(a) + " (0x" + HexText(static_cast<std::uint64_t>(a)) + ")";
     };
-    throw ERomwrightError("Address " + both(rom + base_) + " is below the base address " + both(base_));
+    EInputError error("Address " + both(rom + base_) + " is below the base address " + both(base_));
+    error.AboutAddresses = true;
+    throw error;
 }
 
 std::string TAddressMap::Shown(std::int64_t rom) const
@@ -27,14 +29,18 @@ std::string TAddressMap::Shown(std::int64_t rom) const
 void TAddressMap::StopOnTwoValues(const void* map, std::int64_t rom, unsigned had, unsigned given)
 {
     const std::string where = map ? static_cast<const TAddressMap*>(map)->Shown(rom) : std::to_string(rom);
-    throw ERomwrightError("Address " + where + " has two values: " + std::to_string(had) + " and " +
-                          std::to_string(given));
+    EInputError error("Address " + where + " has two values: " + std::to_string(had) + " and " +
+                      std::to_string(given));
+    error.AboutAddresses = true;
+    throw error;
 }
 
 void TAddressMap::StopOnTwoValues(std::int64_t rom, unsigned had, unsigned given, const std::string& hadFrom) const
 {
-    throw ERomwrightError("Address " + Shown(rom) + " has two values: " + std::to_string(had) + " (" + hadFrom +
-                          ") and " + std::to_string(given));
+    EInputError error("Address " + Shown(rom) + " has two values: " + std::to_string(had) + " (" + hadFrom +
+                      ") and " + std::to_string(given));
+    error.AboutAddresses = true;
+    throw error;
 }
 
 } // namespace romwright

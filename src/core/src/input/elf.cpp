@@ -197,6 +197,10 @@ private:
         const auto named = [&segment](const auto& step) {
             try {
                 step();
+            } catch (const EInputError& e) {
+                EInputError named(segment.Named("load address", segment.PAddr) + ": " + e.what());
+                named.AboutAddresses = e.AboutAddresses;
+                throw named;
             } catch (const ERomwrightError& e) {
                 throw ERomwrightError(segment.Named("load address", segment.PAddr) + ": " + e.what());
             }
@@ -224,7 +228,10 @@ private:
         if (kept < segment.FileSize && options_.Crop) {
             image_.LeaveOut(segment.FileSize - kept);
         } else if (kept < segment.FileSize) {
+            // Past the capacity a put keeps nothing but where the data
+            // reaches, which the run's messages name.
             const unsigned char any = 0;
+            if (kept == 0) image_.Put(first, &any, 1);
             image_.Put(first + static_cast<std::int64_t>(segment.FileSize) - 1, &any, 1);
         }
     }

@@ -1,5 +1,6 @@
 #include "input/intel_hex.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "input/record_rules.hpp"
@@ -57,7 +58,7 @@ TRecordHead TIntelHexFormat::Head(const char* head) const
 {
     // Being no blanks, positions 8 and 9 are never trailing.
     if (head[7] == '0' && head[8] == '0') return DataHead;
-    if (extended_ && head[7] == '0' && (head[8] == '2' || head[8] == '4')) return {TRecordHead::TKind::Own};
+    if (head[7] == '0' && (head[8] == '2' || head[8] == '4')) return {TRecordHead::TKind::Own};
     return {};
 }
 
@@ -65,6 +66,23 @@ TRecordHead TIntelHexFormat::Head(const char* head) const
 // would be read as an address byte.
 void TIntelHexFormat::Own(std::string_view line, TRecordEngine& engine)
 {
+    if (!extended_) {
+        // The lenient reading passes such a record over whatever it holds;
+        // one of upper bits 0 would have moved nothing.
+        const std::string_view field = line.substr(std::min(line.size(), RecordHead), ExtendedAddressEnd - RecordHead);
+        bool number = field.size() == ExtendedAddressEnd - RecordHead;
+        std::int64_t value = 0;
+        for (const char c : field) {
+            number = number && HexDigitValue(c) <= 15;
+            value = value << 4 | (HexDigitValue(c) & 15);
+        }
+        if (!number) return;
+        if (value != 0) (line[8] == '2' ? passedSegment_ : passedLinear_) = true;
+        const std::int64_t upper = line[8] == '2' ? value << 4 : value << 16;
+        if (firstUpper_ < 0) firstUpper_ = upper;
+        uppersDiffer_ = uppersDiffer_ || upper != firstUpper_;
+        return;
+    }
     const unsigned count = HexPair(line.data() + 1);
     const unsigned type = line[8] == '2' ? 2 : 4;
     if (count > 0xFF) throw EInputError::OfRecord(NonHexDigitProblem(line.substr(0, 3), 1));
@@ -117,10 +135,32 @@ std::string RecordProblem(std::string_view line)
     return {};
 }
 
+std::string TIntelHexFormat::PassedOver() const
+{
+    if (passedSegment_ && passedLinear_) return "extended segment and linear address records (02, 04)";
+    if (passedSegment_) return "extended segment address records (02)";
+    if (passedLinear_) return "extended linear address records (04)";
+    return {};
+}
+
 void ReadIntelHex(TInputSource& source, std::span<char> block, TRomImage& image, const TReadOptions& options)
 {
     TIntelHexFormat format(options.Extended);
-    ReadRecords(format, source, block, image, options);
+    // Told whether the reading ends or fails: a failure is where it matters.
+    const auto tell = [&] {
+        if (options.PassedOver) *options.PassedOver = format.PassedOver();
+    };
+    try {
+        ReadRecords(format, source, block, image, options);
+    } catch (...) {
+        tell();
+        throw;
+    }
+    tell();
+    if (format.UppersDiffer() && options.Warnings)
+        options.Warnings->push_back("its " + format.PassedOver() +
+                                    " give different upper addresses, and without them its data shares one 64 KiB: "
+                                    "--extended places it at its addresses");
 }
 
 } // namespace romwright

@@ -24,14 +24,26 @@ public:
     TRecordHead Head(const char* head) const override;
     // An extended segment (02) or linear (04) address record: the upper
     // address bits and how addresses wrap after it (within the 64 KiB of
-    // the segment, or within 32 bits).
+    // the segment, or within 32 bits). Without extended it is passed over,
+    // noted when it would have moved the data.
     void Own(std::string_view line, TRecordEngine& engine) override;
     void Check(std::string_view line) override;
     bool IsEnd(std::string_view line) const override;
     const char* EndName() const override { return "end-of-file record"; }
 
+    // What was passed over that would have moved the data, as
+    // TReadOptions::PassedOver tells it; empty for nothing.
+    std::string PassedOver() const;
+    // Whether records passed over gave different upper addresses.
+    bool UppersDiffer() const { return uppersDiffer_; }
+
 private:
     const bool extended_;
+    bool passedSegment_ = false, passedLinear_ = false;
+    // The upper address of the first record passed over, and whether a later
+    // one gave another: data from several 64 KiB pages then shares one.
+    std::int64_t firstUpper_ = -1;
+    bool uppersDiffer_ = false;
 };
 
 // Reads every line of the input into image, the lenient way or with what

@@ -25,6 +25,9 @@ struct TReadOptions {
     // Bytes below the base are left to the image, which leaves them out,
     // instead of refused.
     bool Crop = false;
+    // Where a reader tells what it passed over that would have moved the
+    // data ("extended linear address records (04)"), or null.
+    std::string* PassedOver = nullptr;
 };
 
 // Reads the input into image, its sequential reads through block; throws
