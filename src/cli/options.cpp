@@ -81,8 +81,8 @@ constexpr char UsageOptions[] =
     "                   INPUT's data, every 256-word slice distinct, in the twin\n"
     "                   too; INPUT is still read and checked and sizes an auto\n"
     "                   ROM. For a bitstream whose ROM is swapped later (icebram)\n"
-    "  --allow-empty    write a ROM of fill for an input without data, which is\n"
-    "                   otherwise an error\n"
+    "  --allow-empty    write a ROM of fill for an input without data (or with\n"
+    "                   none that --crop keeps), which is otherwise an error\n"
     "  -q, --quiet      print no result line on standard output\n";
 
 constexpr char UsageEnd[] =
@@ -651,8 +651,8 @@ int RunCli(const TCliOptions& options)
         message += "romwright-cli: note: " + inputName(result.PassedOverInput) + " has " + result.PassedOver +
                    ", which only --extended honours\n";
     else if (result.BaseThatFits)
-        message += "romwright-cli: note: the data starts at input address " + AddressText(*result.BaseThatFits) +
-                   "; --base 0x" + HexText(*result.BaseThatFits) + " makes that ROM address 0\n";
+        message += "romwright-cli: note: the data starts at 0x" + HexText(*result.BaseThatFits) + ": try --base 0x" +
+                   HexText(*result.BaseThatFits) + "\n";
     WriteConsoleText(stderr, message);
     return 1;
 }

@@ -150,20 +150,18 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
     const TRow rows[] = {
         // No byte of the data in the ROM: the base that would put it there.
         {dir / "big.hex", dir / "rom.vhd",
-         "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n" "romwright-cli: note: the data starts at input address 128; --base 0x80 makes that ROM address 0\n",
+         "romwright-cli: Memory size 128 bytes is too small. Max addr is 128.\n" "romwright-cli: note: the data starts at 0x80: try --base 0x80\n",
          {"--size", "128"}},
         {dir / "big.hex", dir / "rom.vhd",
-         "romwright-cli: Memory size 1 byte is too small. Max addr is 128.\n" "romwright-cli: note: the data starts at input address 128; --base 0x80 makes that ROM address 0\n",
+         "romwright-cli: Memory size 1 byte is too small. Max addr is 128.\n" "romwright-cli: note: the data starts at 0x80: try --base 0x80\n",
          {"--size", "1"}},
         // Data far above 0, from each input format.
         {dir / "ram.elf", dir / "rom.vhd",
          "romwright-cli: Memory size 16777216 bytes is too small. Max addr is 2147483651 (0x80000003).\n"
-         "romwright-cli: note: the data starts at input address 2147483648 (0x80000000); --base 0x80000000 makes "
-         "that ROM address 0\n"},
+         "romwright-cli: note: the data starts at 0x80000000: try --base 0x80000000\n"},
         {dir / "ram.bin", dir / "rom.vhd",
          "romwright-cli: Memory size 256 bytes is too small. Max addr is 2147483651 (0x80000003).\n"
-         "romwright-cli: note: the data starts at input address 2147483648 (0x80000000); --base 0x80000000 makes "
-         "that ROM address 0\n",
+         "romwright-cli: note: the data starts at 0x80000000: try --base 0x80000000\n",
          {"--input", "binary", "--load", "0x80000000", "--size", "256"}},
         // Extended address records passed over: the way out is --extended.
         {dir / "flash.hex", dir / "rom.vhd",
@@ -198,7 +196,7 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         {dir / "note.elf", dir / "rom.vhd", "romwright-cli: " + dir / "note.elf" + ": no loadable segments\n"},
         // Past 0xFFFF an address is also given in hexadecimal.
         {dir / "high.hex", dir / "rom.vhd",
-         "romwright-cli: Memory size 1024 bytes is too small. Max addr is 65536 (0x10000).\n" "romwright-cli: note: the data starts at input address 65536 (0x10000); --base 0x10000 makes that ROM address 0\n",
+         "romwright-cli: Memory size 1024 bytes is too small. Max addr is 65536 (0x10000).\n" "romwright-cli: note: the data starts at 0x10000: try --base 0x10000\n",
          {"--size", "1k", "--extended"}},
         {dir / "twice.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "twice.hex" + ":3: Address 70000 (input address 0x11170) has two values: 1 and 2\n",
@@ -987,6 +985,13 @@ TEST_F(CliShell, CropCutsAnImageIntoParts)
     EXPECT_EQ(Sh("\"$CLI\" --format mem --size 128 --base 0x180 fw.hex part.mem").Exit, 1);
     const TCliRun none = Sh("\"$CLI\" --crop --format mem fw.hex all.mem");
     EXPECT_EQ(none.Out, "Done! Max used addr is 555 (dec), memory size is 1024 bytes. 0 bytes outside the ROM were left out.\n");
+    // A window that all the data misses would be a ROM of fill alone.
+    const TCliRun past = Sh("\"$CLI\" --crop --format mem --size 128 --base 0x1000 fw.hex past.mem");
+    EXPECT_EQ(past.Exit, 1);
+    EXPECT_EQ(past.Err, "romwright-cli: No data falls within the ROM: all 300 bytes of the input lie outside it.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "past.mem"));
+    EXPECT_EQ(Sh("\"$CLI\" --crop --allow-empty --format mem --size 128 --base 0x1000 fw.hex past.mem").Out,
+              "Done! Max used addr is 0 (dec), memory size is 128 bytes. 300 bytes outside the ROM were left out.\n");
 #endif
 }
 

@@ -422,6 +422,8 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
             problem.Input = inputs.size() - 1;
             return problem;
         }
+        if (options.RefuseEmpty && image.Runs().empty() && image.LeftOut() > 0)
+            return {TRunOutcome::Error, AllLeftOutText(image.LeftOut())};
 
         const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1) {

@@ -73,6 +73,13 @@ inline std::string TwinIsInputText(const std::string& twinPath)
 inline constexpr char TwinToStandardOutputText[] =
     "This format and style write a second file beside the output, so they cannot write to standard output.";
 
+// A cropping run that left out every byte: a ROM of fill alone.
+inline std::string AllLeftOutText(std::uint64_t count)
+{
+    return "No data falls within the ROM: " + (count == 1 ? std::string("the 1 byte") : "all " + std::to_string(count) + " bytes") +
+           " of the input lie outside it.";
+}
+
 // Added to DoneText for a cropping run: the bytes outside the ROM it left out.
 inline std::string LeftOutText(std::uint64_t count)
 {
