@@ -391,6 +391,16 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             optionsDone = true;
             continue;
         }
+        // Short flags together, as GNU tools take them ("-qV").
+        if (arg.size() > 2 && arg[1] != '-' && arg.find_first_not_of("qhV", 1) == std::string::npos) {
+            for (const char flag : std::string_view(arg).substr(1))
+                if (flag != 'q') {
+                    options.Action = flag == 'h' ? TCliOptions::TAction::Help : TCliOptions::TAction::Version;
+                    return options;
+                }
+            options.Quiet = true;
+            continue;
+        }
         // A value follows as "--name VALUE" or "--name=VALUE".
         const std::size_t equals = arg.find('=');
         std::string name = arg.substr(0, equals);
@@ -544,7 +554,8 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     if (!named && c.EntityName) return fail("--entity: " + theFormat + " names no design unit");
     if (!skips && c.SkipFill) return fail("--skip-fill: " + theFormat + " writes every address");
     if (loadGiven && !InputTakesLoadAddress(c.InputFormat))
-        return fail("--load: the " + c.InputFormat + " input carries its own addresses");
+        return fail(c.DetectInput ? "--load: only binary input takes a load address; add --input binary"
+                                  : "--load: the " + c.InputFormat + " input carries its own addresses");
     if (!styled) c.Style = "";
     if (styled && std::find(styles.begin(), styles.end(), c.Style) == styles.end())
         return fail("--style: " + NeitherNor(c.Style, styles));

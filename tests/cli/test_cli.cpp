@@ -234,6 +234,7 @@ TEST_F(Cli, FormatAndNameFromTheOutputsName)
         {"rom.vhdl", {"--format", "vhdl", "--entity", "rom"}},
         {"Boot.VHDL", {"--format", "vhdl", "--entity", "Boot"}},
         {"rom.v", {"--format", "verilog", "--entity", "rom"}},
+        {"rom.sv", {"--format", "verilog", "--entity", "rom"}},
         {"Boot.V", {"--format", "verilog", "--entity", "Boot"}},
         {"rom.mem", {"--format", "mem"}},
         {"rom.mif", {"--format", "mif"}},
@@ -367,6 +368,10 @@ TEST_F(Cli, UsageHelpAndVersion)
     EXPECT_EQ(Run({"-h"}).Out, help.Out);
     EXPECT_EQ(Run({"-V"}).Out, version.Out);
     EXPECT_EQ(Run({"a.hex", "-V", "b.vhd"}).Out, version.Out);
+    // Together too, the first of -h and -V deciding.
+    EXPECT_EQ(Run({"-qV"}).Out, version.Out);
+    EXPECT_EQ(Run({"-Vh"}).Out, version.Out);
+    EXPECT_EQ(Run({"-qh"}).Out, help.Out);
 
     // One line saying what is wrong, then where to look.
     struct TRow {
@@ -388,7 +393,7 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"a.hex", "b.vhd", "--size"}, "--size needs a value"},
         {{"--fast", "a.hex", "b.vhd"}, "unknown option '--fast'"},
         {{"-x", "a.hex", "b.vhd"}, "unknown option '-x'"},
-        {{"-hV", "a.hex", "b.vhd"}, "unknown option '-hV'"},
+        {{"-qx", "a.hex", "b.vhd"}, "unknown option '-qx'"},
         {{"--quiet=yes", "a.hex", "b.vhd"}, "option '--quiet' doesn't allow an argument"},
         {{"--ext=1", "a.hex", "b.vhd"}, "option '--extended' doesn't allow an argument"},
         // GNU's habits: a long option cut short while it names one alone, and
@@ -414,7 +419,8 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--size", "auot", "a.hex", "b.vhd"}, "--size: unknown memory size 'auot'; did you mean 'auto'?"},
         {{"--size", "1", "--width", "16", "a.hex", "b.vhd"}, "--size: 1 byte is not a whole number of 16-bit words"},
         {{"--size", "17MiB", "a.hex", "b.vhd"}, "--size: '17MiB' is more than the largest memory size, 16M"},
-        {{"--load", "0x100", "a.hex", "b.vhd"}, "--load: the ihex input carries its own addresses"},
+        {{"--load", "0x100", "a.hex", "b.vhd"}, "--load: only binary input takes a load address; add --input binary"},
+        {{"--input", "ihex", "--load", "0x100", "a.hex", "b.vhd"}, "--load: the ihex input carries its own addresses"},
         {{"--input", "srec", "--load=0", "a.s19", "b.vhd"}, "--load: the srec input carries its own addresses"},
         {{"a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the vhdl format"},
         {{"--format", "verilog", "a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the verilog format"},

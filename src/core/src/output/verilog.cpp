@@ -281,7 +281,7 @@ constexpr TNamingRule SyncNaming{SyncNameProblem, NameFromPath, "Module", "Veril
 
 extern const TWriterEntry MemWriter;
 
-extern const TWriterEntry VerilogCaseWriter{"verilog", "case", MakeCase, ".v", &CaseNaming};
+extern const TWriterEntry VerilogCaseWriter{"verilog", "case", MakeCase, ".v .sv", &CaseNaming};
 extern const TWriterEntry VerilogSyncWriter{"verilog", "sync", MakeSync, nullptr, &SyncNaming, &MemWriter, ".mem"};
 
 } // namespace romwright
