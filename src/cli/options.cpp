@@ -661,6 +661,13 @@ int RunCli(const TCliOptions& options)
     if (!result.PassedOver.empty())
         message += "romwright-cli: note: " + inputName(result.PassedOverInput) + " has " + result.PassedOver +
                    ", which only --extended honours\n";
+    else if (!result.InputLooksLike.empty())
+        message += "romwright-cli: note: " + inputName(result.Input) +
+                   (result.InputLooksLike == "binary" ? " is not text: --input binary reads it byte for byte"
+                    : result.InputLooksLike == "ihex" ? " begins as Intel HEX does: --input ihex reads it"
+                    : result.InputLooksLike == "srec" ? " begins as S-records do: --input srec reads it"
+                                                      : " begins as an ELF file does: --input elf reads it") +
+                   "\n";
     else if (result.BaseThatFits)
         message += "romwright-cli: note: the data starts at 0x" + HexText(*result.BaseThatFits) + ": try --base 0x" +
                    HexText(*result.BaseThatFits) + "\n";

@@ -138,6 +138,8 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
     ram.Tail = std::string("\x13\0\0\0", 4);
     WriteFile(dir / "ram.elf", ram.Bytes());
     WriteFile(dir / "ram.bin", ram.Tail);
+    WriteFile(dir / "app.hex", ":0100000041BE\n");
+    WriteFile(dir / "noisy.bin", "\x01\x02x\x03");
     WriteFile(dir / "high.hex", extended + ":0100000041BE\n");
     WriteFile(dir / "twice.hex", extended + test::HexRecord(0x1170, std::vector<unsigned char>{1}) + "\n" +
                                      test::HexRecord(0x1170, std::vector<unsigned char>{2}) + "\n");
@@ -194,6 +196,23 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         {dir / "empty.bin", dir / "rom.vhd", "romwright-cli: " + dir / "empty.bin" + ": no bytes\n",
          {"--input", "binary"}},
         {dir / "note.elf", dir / "rom.vhd", "romwright-cli: " + dir / "note.elf" + ": no loadable segments\n"},
+        // An input read in another format than its first bytes suggest.
+        {dir / "app.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "app.hex" + ": no data records\nromwright-cli: note: " + dir / "app.hex" +
+             " begins as Intel HEX does: --input ihex reads it\n",
+         {"--input", "srec"}},
+        {dir / "ram.bin", dir / "rom.vhd",
+         "romwright-cli: " + dir / "ram.bin" + ":1: The file \"" + dir / "ram.bin" +
+             "\" is not 8-bit text: it holds NUL bytes\nromwright-cli: note: " + dir / "ram.bin" +
+             " is not text: --input binary reads it byte for byte\n"},
+        {dir / "noisy.bin", dir / "rom.vhd",
+         "romwright-cli: " + dir / "noisy.bin" + ": no data records\nromwright-cli: note: " + dir / "noisy.bin" +
+             " is not text: --input binary reads it byte for byte\n"},
+        {dir / "note.elf", dir / "rom.vhd",
+         "romwright-cli: " + dir / "note.elf" + ":1: The file \"" + dir / "note.elf" +
+             "\" is not 8-bit text: it holds NUL bytes\nromwright-cli: note: " + dir / "note.elf" +
+             " begins as an ELF file does: --input elf reads it\n",
+         {"--input", "ihex"}},
         // Past 0xFFFF an address is also given in hexadecimal.
         {dir / "high.hex", dir / "rom.vhd",
          "romwright-cli: Memory size 1024 bytes is too small. Max addr is 65536 (0x10000).\n" "romwright-cli: note: the data starts at 0x10000: try --base 0x10000\n",
@@ -335,6 +354,8 @@ TEST_F(Cli, AllowEmptyAndTheResultLinesAddress)
     ram.Tail = std::string("\x13\0\0\0", 4);
     WriteFile(dir / "ram.elf", ram.Bytes());
     WriteFile(dir / "ram.bin", ram.Tail);
+    WriteFile(dir / "app.hex", ":0100000041BE\n");
+    WriteFile(dir / "noisy.bin", "\x01\x02x\x03");
     struct TRow {
         std::string Hex;
         std::string Done;
@@ -709,6 +730,7 @@ TEST_F(CliShell, QuietPrintsNothingWhenAFileIsWritten)
 TEST_F(CliShell, InputFormatFromTheFirstBytes)
 {
     WriteFile(dir / "fw.srec", "S1060010010203E3\n");
+    WriteFile(dir / "blank.srec", "\r\n\n  \nS1060010010203E3\n");
     // ELF32 little-endian, one loadable segment: the same bytes at 0x10.
     std::string elf(84, '\0');
     elf.replace(0, 7, "\x7F" "ELF\x01\x01\x01");
@@ -724,6 +746,7 @@ TEST_F(CliShell, InputFormatFromTheFirstBytes)
     ASSERT_EQ(Sh("\"$CLI\" --input srec fw.srec want.vhd").Exit, 0);
     const std::string done = "Done! Max used addr is 18 (dec), memory size is 128 bytes.\n";
     for (const std::string script : {"\"$CLI\" fw.srec rom.vhd", "cat fw.srec | \"$CLI\" - rom.vhd",
+                                     "\"$CLI\" blank.srec rom.vhd",
                                      "\"$CLI\" fw.elf rom.vhd", "cat fw.elf | \"$CLI\" - rom.vhd"}) {
         const TCliRun run = Sh(script);
         EXPECT_EQ(run.Out, done) << script << run.Err;

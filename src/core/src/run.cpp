@@ -146,6 +146,19 @@ TRunResult InputProblem(const ERomwrightError& error, const EInputError* located
     return result;
 }
 
+// The input format input's first bytes suggest where it is not the one it
+// was read in (read), else empty.
+std::string LooksLike(const TInputSource& input, std::string_view read)
+{
+    try {
+        char head[DetectedHead];
+        std::string format = FormatOfHead({head, input.ReadAt(0, head, sizeof head)});
+        return format == read ? std::string() : format;
+    } catch (const ERomwrightError&) {
+        return {};
+    }
+}
+
 } // namespace
 
 std::string PartPath(const std::string& outputPath, int bank, int lane)
@@ -329,14 +342,16 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
             try {
                 readerUsed = reader;
                 if (options.DetectInput) {
-                    char head[4];
+                    char head[DetectedHead];
                     if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
                         readerUsed = found;
                 }
                 readerUsed->Read(source, block, into, read);
             } catch (const EInputError& e) {
                 addressProblem = e.AboutAddresses;
-                return InputProblem(e, readFailed ? nullptr : &e, &source, block, options.DigitsByPosition);
+                TRunResult problem = InputProblem(e, readFailed ? nullptr : &e, &source, block, options.DigitsByPosition);
+                if (e.NotText) problem.InputLooksLike = LooksLike(source, readerUsed->Format);
+                return problem;
             } catch (const ERomwrightError& e) {
                 return InputProblem(e, nullptr, nullptr, {});
             }
@@ -420,6 +435,11 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         if (options.RefuseEmpty && image.Runs().empty() && image.MaxAddr() == 0 && image.LeftOut() == 0) {
             TRunResult problem = InputProblem(ERomwrightError(readerUsed->NoData), nullptr, nullptr, {});
             problem.Input = inputs.size() - 1;
+            const TInputSource last(inputs.back().Path, opened->Size(),
+                                    [&](std::uint64_t offset, char* bytes, std::size_t size) {
+                                        return opened->ReadAt(offset, bytes, size);
+                                    });
+            problem.InputLooksLike = LooksLike(last, readerUsed->Format);
             return problem;
         }
         if (options.RefuseEmpty && image.Runs().empty() && image.LeftOut() > 0)

@@ -47,6 +47,10 @@ struct TRunResult {
     std::string PassedOver = {};
     std::size_t PassedOverInput = 0;
     std::optional<std::uint32_t> BaseThatFits = {};
+    // Where the input (Input) gave no data, or was no text, as the format it
+    // was read in: the input format its first bytes suggest ("binary",
+    // "ihex", "srec", "elf"), empty for none.
+    std::string InputLooksLike = {};
 };
 
 // An input read after the first into the same ROM, in the same way.

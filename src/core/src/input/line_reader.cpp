@@ -189,7 +189,9 @@ private:
 
     [[noreturn]] void ThrowNul() const
     {
-        throw ERomwrightError("The file \"" + std::string(source_.Name()) + "\" is not 8-bit text: it holds NUL bytes");
+        EInputError error("The file \"" + std::string(source_.Name()) + "\" is not 8-bit text: it holds NUL bytes");
+        error.NotText = true;
+        throw error;
     }
 
     // Lines ended by LF or CR LF that hold no other CR, NUL or Ctrl-Z, and

@@ -57,6 +57,8 @@ public:
     // Where the data went: below the base, or an address given two values;
     // a run may then point at the options that move addresses.
     bool AboutAddresses = false;
+    // The input holds NUL bytes: no text at all.
+    bool NotText = false;
 };
 
 // What the lines are handed to: a line that fits in the read block comes

@@ -46,7 +46,15 @@ struct TReaderEntry {
 const TReaderEntry* FindReader(std::string_view format);
 
 // The reader of an input whose first bytes are head, when they tell: an
-// ELF's magic, or 'S' and a digit; else nullptr.
+// ELF's magic, or 'S' and a digit after any blank lines; else nullptr.
 const TReaderEntry* DetectReader(std::string_view head);
+
+// The input format the first bytes suggest: DetectReader's, "ihex" for a
+// ':' after any blank lines, "binary" for control characters no text
+// holds; empty for other text.
+std::string FormatOfHead(std::string_view head);
+
+// As many first bytes as detection looks at.
+inline constexpr std::size_t DetectedHead = 256;
 
 } // namespace romwright

@@ -28,13 +28,36 @@ const TReaderEntry* FindReader(std::string_view format)
     return nullptr;
 }
 
+namespace {
+
+// head less the blanks and line ends before its first record.
+std::string_view FirstRecord(std::string_view head)
+{
+    const std::size_t at = head.find_first_not_of(" \t\r\n");
+    return at == std::string_view::npos ? std::string_view() : head.substr(at);
+}
+
+} // namespace
+
 const TReaderEntry* DetectReader(std::string_view head)
 {
     if (StartsAsElf(head)) return FindReader("elf");
     // A lower case start code too, for the S-record reading to refuse.
-    if (head.size() >= 2 && (head[0] == 'S' || head[0] == 's') && head[1] >= '0' && head[1] <= '9')
+    const std::string_view record = FirstRecord(head);
+    if (record.size() >= 2 && (record[0] == 'S' || record[0] == 's') && record[1] >= '0' && record[1] <= '9')
         return FindReader("srec");
     return nullptr;
+}
+
+std::string FormatOfHead(std::string_view head)
+{
+    if (const TReaderEntry* found = DetectReader(head)) return found->Format;
+    if (FirstRecord(head).starts_with(':')) return "ihex";
+    for (const char c : head) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && c != '\t' && c != '\r' && c != '\n' && u != 26) return "binary";
+    }
+    return {};
 }
 
 std::vector<std::string> InputFormats()
