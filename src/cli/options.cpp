@@ -623,7 +623,11 @@ int RunCli(const TCliOptions& options)
         if (!more.StandardInput)
             if (const std::string problem = InputPathProblem(more.Path); !problem.empty())
                 return refused(more.Path, problem);
-    if (!c.WriteStandardOutput)
+    // An OUTPUT that is where standard output goes (/dev/stdout) is written
+    // as - is: replacing the file would lose what the shell appended to it.
+    const bool toStandardOutput =
+        !c.WriteStandardOutput && !c.Lanes && !c.Banks && IsStandardOutput(options.OutputPath);
+    if (!c.WriteStandardOutput && !toStandardOutput)
         if (const std::string problem = OutputPathProblem(options.OutputPath); !problem.empty())
             return refused(options.OutputPath, problem);
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
@@ -641,6 +645,7 @@ int RunCli(const TCliOptions& options)
         }
         if (!name.empty()) run.EntityName = name;
     }
+    run.WriteStandardOutput = run.WriteStandardOutput || toStandardOutput;
     const auto result = RunConversion(input, options.OutputPath, run);
     const auto inputName = [&](std::size_t k) { return k == 0 ? input : c.MoreInputs[k - 1].Path; };
     for (std::size_t k = 0; k < result.Warnings.size(); ++k)
@@ -648,7 +653,7 @@ int RunCli(const TCliOptions& options)
                                      result.Warnings[k] + "\n");
     if (result.Outcome == TRunOutcome::Written) {
         // Standard output holds the text alone.
-        if (!options.Quiet && !c.WriteStandardOutput) WriteConsoleText(stdout, result.Text + "\n");
+        if (!options.Quiet && !run.WriteStandardOutput) WriteConsoleText(stdout, result.Text + "\n");
         return 0;
     }
     std::string message = "romwright-cli: ";

@@ -858,6 +858,12 @@ TEST_F(CliShell, DashWritesStandardOutput)
     EXPECT_EQ(Sh("\"$CLI\" --format mem in.hex -").Out, mem.Out);
     EXPECT_EQ(files(), before);
 
+    // /dev/stdout is written as - is: appended to what the shell appends to,
+    // not put in the place of that file; through a pipe too.
+    ASSERT_EQ(Sh("echo kept >log && \"$CLI\" --format mem in.hex /dev/stdout >>log").Exit, 0);
+    EXPECT_EQ(ReadFile(dir / "log"), "kept\n" + mem.Out);
+    EXPECT_EQ(Sh("\"$CLI\" --format mem in.hex /dev/stdout | cat").Out, mem.Out);
+
     // A failure writes nothing on stdout.
     WriteFile(dir / "big.hex", Record(0, {0}) + "\n" + Record(0x80, {1}) + "\n");
     const TCliRun failed = Sh("\"$CLI\" --format mem --size 128 big.hex -");

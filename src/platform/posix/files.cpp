@@ -407,6 +407,13 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
+bool IsStandardOutput(const std::string& path)
+{
+    struct stat sp {}, so {};
+    return ::stat(path.c_str(), &sp) == 0 && ::fstat(STDOUT_FILENO, &so) == 0 && sp.st_dev == so.st_dev &&
+           sp.st_ino == so.st_ino;
+}
+
 std::string FinalPathComponent(const std::string& path)
 {
     const auto sep = path.find_last_of('/');

@@ -240,6 +240,17 @@ bool SameFile(const std::string& a, const std::string& b)
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+bool IsStandardOutput(const std::string& path)
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || ::GetFileType(out) != FILE_TYPE_DISK) return false;
+    THandle h(OpenForQuery(Widen(path)));
+    BY_HANDLE_FILE_INFORMATION ip{}, io{};
+    return h.Valid() && ::GetFileInformationByHandle(h.Get(), &ip) && ::GetFileInformationByHandle(out, &io) &&
+           ip.dwVolumeSerialNumber == io.dwVolumeSerialNumber && ip.nFileIndexHigh == io.nFileIndexHigh &&
+           ip.nFileIndexLow == io.nFileIndexLow;
+}
+
 std::string FinalPathComponent(const std::string& path)
 {
     const auto sep = path.find_last_of("\\/:");

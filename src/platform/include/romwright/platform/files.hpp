@@ -47,6 +47,11 @@ std::int64_t RegularFileSize(const std::string& path);
 // Both paths exist and name the same file (links followed).
 bool SameFile(const std::string& a, const std::string& b);
 
+// path names the file or device this process's standard output is
+// (/dev/stdout, or the file it is redirected to), which replacing would
+// lose what the shell appended there before.
+bool IsStandardOutput(const std::string& path);
+
 // The path text after the last separator: '/' here; on Windows also a
 // backslash or a colon, as build tools pass "build/rom.vhd" or "C:/x/rom.vhd".
 std::string FinalPathComponent(const std::string& path);
