@@ -176,6 +176,15 @@ TEST_F(PartsRun, EveryDesignIsNamedAfterItsPart)
     o.EntityName = "boot";
     ASSERT_EQ(RunConversion(dir / "in.hex", dir / "rom.vhd", o).Outcome, TRunOutcome::Written);
     EXPECT_NE(ReadFile(dir / "rom_0_1.vhd").find("entity boot_0_1 is"), std::string::npos);
+    // Parts of one file name in several folders: each design with its numbers.
+    o.EntityName.reset();
+    o.Banks = 0;
+    std::filesystem::create_directories(dir.Path() / "0");
+    std::filesystem::create_directories(dir.Path() / "1");
+    ASSERT_EQ(RunConversion(dir / "in.hex", dir / "{lane}/rom.vhd", o).Outcome, TRunOutcome::Written);
+    EXPECT_NE(ReadFile(dir / "0/rom.vhd").find("entity rom_0 is"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "1/rom.vhd").find("entity rom_1 is"), std::string::npos);
+    o.Banks = 2;
     // One part's name that is no identifier stops the run before any file.
     o.EntityName.reset();
     const TRunResult bad = RunConversion(dir / "in.hex", dir / "{lane}.vhd", o);

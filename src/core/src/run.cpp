@@ -253,11 +253,18 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         parts.push_back({-1, -1, outputPath, {}, {}});
     }
 
-    // A memory file names no design; a part's design is named after its file.
+    // A memory file names no design; a part's design is named after its file,
+    // with its numbers where files of one name in several folders would give
+    // one library two designs of the same name.
     const TNamingRule* const naming = writer->Naming;
+    bool sameNames = false;
+    if (naming && !options.EntityName)
+        for (std::size_t k = 1; k < parts.size(); ++k)
+            sameNames = sameNames || naming->FromPath(parts[k].Path) == naming->FromPath(parts[0].Path);
     for (TPart& part : parts) {
         part.EntityName = !naming             ? std::string()
                           : options.EntityName ? *options.EntityName + PartSuffix(part.Bank, part.Lane)
+                          : sameNames          ? naming->FromPath(part.Path) + PartSuffix(part.Bank, part.Lane)
                                                : naming->FromPath(part.Path);
         if (naming && !naming->Accepts(part.EntityName))
             return {TRunOutcome::BadEntityName,
