@@ -14,9 +14,10 @@
 // Error contract: an address field that holds a character other than a
 // hexadecimal digit, or that the line's end cuts short, and a data pair that
 // is not two hexadecimal digits throw "''$<field>'' is not a valid integer
-// value" (the bytes before the pair stay in the image); data below the base
-// throws the address map's text; the image throws for an address given two
-// values. A strict reading's problem is an EInputError::OfRecord.
+// value", an EInputError that keeps where the field begins (the bytes before
+// the pair stay in the image); data below the base throws the address map's
+// text; the image throws for an address given two values. A strict reading's
+// problem is an EInputError::OfRecord.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
