@@ -1069,8 +1069,8 @@ TEST_F(CliShell, PagesFoldedWithoutExtendedAreWarned)
     const TCliRun folded = Sh("\"$CLI\" --format mem pages.hex rom.mem");
     EXPECT_EQ(folded.Exit, 0);
     EXPECT_EQ(folded.Err, "romwright-cli: warning: pages.hex: its extended linear address records (04) give different "
-                          "upper addresses, and without them its data shares one 64 KiB: --extended places it at its "
-                          "addresses\n");
+                          "upper addresses, and without them its data shares one 64 KiB: --extended keeps the pages "
+                          "apart\n");
     for (const std::string quiet : {"--format mem page.hex rom.mem",
                                     "--format mem --extended --base 0x08000000 pages.hex rom.mem",
                                     "--format mem --strict --extended --base 0x08000000 pages.hex rom.mem"}) {

@@ -160,7 +160,7 @@ void ReadIntelHex(TInputSource& source, std::span<char> block, TRomImage& image,
     if (format.UppersDiffer() && options.Warnings)
         options.Warnings->push_back("its " + format.PassedOver() +
                                     " give different upper addresses, and without them its data shares one 64 KiB: "
-                                    "--extended places it at its addresses");
+                                    "--extended keeps the pages apart");
 }
 
 } // namespace romwright
