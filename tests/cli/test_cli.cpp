@@ -975,6 +975,10 @@ TEST_F(CliShell, SeveralInputsMergeIntoOneRom)
         // Any problem names the input it is in.
         {"\"$CLI\" --base 0x10 app.srec boot.hex fail.vhd",
          "boot.hex:1: Address 0 (0x0) is below the base address 16 (0x10)"},
+        // An input that gives nothing, as alone: an application whose build failed.
+        {"printf ':00000001FF\\n' >none.hex && \"$CLI\" boot.hex none.hex fail.vhd", "none.hex: no data records"},
+        {": >none.srec && \"$CLI\" --input srec none.srec app.srec fail.vhd", "none.srec: no data records"},
+        {": | \"$CLI\" boot.hex - fail.vhd", "<stdin>: no data records"},
     };
     for (const auto& clash : clashes) {
         const TCliRun run = Sh(clash.Script);
@@ -982,6 +986,9 @@ TEST_F(CliShell, SeveralInputsMergeIntoOneRom)
         EXPECT_EQ(run.Err, "romwright-cli: " + clash.Err + "\n") << clash.Script;
         EXPECT_FALSE(Exists("fail.vhd")) << clash.Script;
     }
+    // Equal values again are data all the same; --allow-empty takes an empty one.
+    EXPECT_EQ(Sh("\"$CLI\" -q boot.hex boot.hex rom.vhd").Exit, 0);
+    EXPECT_EQ(Sh("\"$CLI\" -q --allow-empty boot.hex none.hex rom.vhd").Exit, 0);
 #endif
 }
 

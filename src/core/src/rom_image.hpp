@@ -35,6 +35,7 @@ public:
     // before it stay put. The same value again changes nothing.
     void Put(std::int64_t first, const unsigned char* bytes, std::size_t count)
     {
+        puts_ += count != 0;
         // Repeated images give the same values again: one compare, no store.
         const std::int64_t last = first + static_cast<std::int64_t>(count) - 1;
         if (count > 0 && count <= 64 && first >= 0 && last < static_cast<std::int64_t>(cleared_) &&
@@ -51,6 +52,7 @@ public:
     // cells hold them already, the common case of repeated images.
     void Put16(std::int64_t first, __m128i bytes)
     {
+        ++puts_;
         if (first >= 0 && first + 16 <= static_cast<std::int64_t>(cleared_)) {
             const auto at = static_cast<std::size_t>(first);
             auto* const cells = reinterpret_cast<__m128i*>(bytes_ + at);
@@ -89,6 +91,10 @@ public:
 
     // The highest address put so far, 0 before any.
     std::int64_t MaxAddr() const { return maxAddr_; }
+    // How many puts of at least one byte there were, those that changed
+    // nothing, left bytes out or went past the capacity too: whether an
+    // input gave any data.
+    std::uint64_t Puts() const { return puts_; }
     // The lowest, past the capacity too; MaxAddr before any. Counted from
     // the runs: only a run that failed asks.
     std::int64_t MinAddr() const;
@@ -215,6 +221,7 @@ private:
     unsigned char* bytes_;
     std::vector<TRun> runs_;
     std::int64_t maxAddr_ = 0;
+    std::uint64_t puts_ = 0;
     std::int64_t lowestPast_ = INT64_MAX; // the lowest address put past the capacity
     bool crop_ = false;
     std::uint64_t leftOut_ = 0;

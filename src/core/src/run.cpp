@@ -159,6 +159,19 @@ std::string LooksLike(const TInputSource& input, std::string_view read)
     }
 }
 
+// The result for input k, read by reader from input, that gave no data byte:
+// what it lacks, and what its first bytes suggest it is.
+TRunResult NoDataProblem(const TReaderEntry& reader, TInputFile& input, const std::string& path, std::size_t k)
+{
+    TRunResult problem = InputProblem(ERomwrightError(reader.NoData), nullptr, nullptr, {});
+    problem.Input = k;
+    const TInputSource source(path, input.Size(), [&](std::uint64_t offset, char* bytes, std::size_t size) {
+        return input.ReadAt(offset, bytes, size);
+    });
+    problem.InputLooksLike = LooksLike(source, reader.Format);
+    return problem;
+}
+
 } // namespace
 
 std::string PartPath(const std::string& outputPath, int bank, int lane)
@@ -424,6 +437,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                 }
             }
             passedOver.clear();
+            const std::uint64_t putsBefore = image.Puts();
             std::optional<TRunResult> problem = readInto(inputs[current], *opened, image, buffer.ReadBlock(), &warnings);
             warningInputs.resize(warnings.size(), current);
             if (!passedOver.empty() && unheeded.PassedOver.empty()) {
@@ -438,17 +452,14 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                 }
                 return *problem;
             }
+            // One of several inputs that gives nothing is as much a wrong
+            // input as a single one: a failed build's empty application
+            // beside its bootloader.
+            if (options.RefuseEmpty && inputs.size() > 1 && image.Puts() == putsBefore)
+                return NoDataProblem(*readerUsed, *opened, inputs[current].Path, current);
         }
-        if (options.RefuseEmpty && image.Runs().empty() && image.MaxAddr() == 0 && image.LeftOut() == 0) {
-            TRunResult problem = InputProblem(ERomwrightError(readerUsed->NoData), nullptr, nullptr, {});
-            problem.Input = inputs.size() - 1;
-            const TInputSource last(inputs.back().Path, opened->Size(),
-                                    [&](std::uint64_t offset, char* bytes, std::size_t size) {
-                                        return opened->ReadAt(offset, bytes, size);
-                                    });
-            problem.InputLooksLike = LooksLike(last, readerUsed->Format);
-            return problem;
-        }
+        if (options.RefuseEmpty && image.Runs().empty() && image.MaxAddr() == 0 && image.LeftOut() == 0)
+            return NoDataProblem(*readerUsed, *opened, inputs.back().Path, inputs.size() - 1);
         if (options.RefuseEmpty && image.Runs().empty() && image.LeftOut() > 0)
             return {TRunOutcome::Error, AllLeftOutText(image.LeftOut())};
 
