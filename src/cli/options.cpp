@@ -508,8 +508,13 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
             c.Banks = static_cast<int>(*banks);
         } else if (name == "--format") {
             const std::vector<std::string> formats = FormatNames();
-            if (StylesOf(value).empty())
-                return fail("--format: '" + value + "' is not " + OneOf(formats) + DidYouMean(value, formats));
+            if (StylesOf(value).empty()) {
+                // An extension names the format it chooses ("mi" is Gowin's,
+                // not "mif"); binary is the input's name for bin.
+                const std::string byExtension = value == "binary" ? "bin" : FormatOfPath("x." + value);
+                return fail("--format: '" + value + "' is not " + OneOf(formats) +
+                            (byExtension.empty() ? DidYouMean(value, formats) : "; did you mean '" + byExtension + "'?"));
+            }
             c.Format = value;
             formatGiven = true;
         } else if (name == "--input") {
@@ -546,13 +551,19 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     const bool styled = styles.front() != "";
     bool named = false; // the writers of the format name a design unit
     bool skips = false; // the format may leave out the fill
+    bool bytes = false; // the format writes bytes, no words
     for (const TFormatName& format : OutputFormats()) {
         named |= format.Format == c.Format && format.NamesDesign;
         skips |= format.Format == c.Format && format.SkipsFill;
+        bytes |= format.Format == c.Format && format.WritesBytes;
     }
     if (!styled && styleGiven) return fail("--style: " + theFormat + " has no style");
     if (!named && c.EntityName) return fail("--entity: " + theFormat + " names no design unit");
     if (!skips && c.SkipFill) return fail("--skip-fill: " + theFormat + " writes every address");
+    // Lanes take a word's bytes by their significance; a whole image is its
+    // bytes in address order, which is little-endian words.
+    if (bytes && c.BigEndian && !c.Lanes)
+        return fail("--endian: " + theFormat + " writes bytes in address order, not words");
     if (loadGiven && !InputTakesLoadAddress(c.InputFormat))
         return fail(c.DetectInput ? "--load: only binary input takes a load address; add --input binary"
                                   : "--load: the " + c.InputFormat + " input carries its own addresses");

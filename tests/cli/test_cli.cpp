@@ -430,9 +430,22 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--format", "vhd", "a.hex", "b.vhd"},
          "--format: 'vhd' is not vhdl, verilog, mem, mif, coe, bin, ihex, srec, quartus-hex, lattice-mem or "
          "gowin-mi; did you mean 'vhdl'?"},
+        {{"--format", "mi", "a.hex", "b.vhd"},
+         "--format: 'mi' is not vhdl, verilog, mem, mif, coe, bin, ihex, srec, quartus-hex, lattice-mem or "
+         "gowin-mi; did you mean 'gowin-mi'?"},
+        {{"--format", "binary", "a.hex", "b.vhd"},
+         "--format: 'binary' is not vhdl, verilog, mem, mif, coe, bin, ihex, srec, quartus-hex, lattice-mem or "
+         "gowin-mi; did you mean 'bin'?"},
+        {{"--format", "hex", "a.hex", "b.vhd"},
+         "--format: 'hex' is not vhdl, verilog, mem, mif, coe, bin, ihex, srec, quartus-hex, lattice-mem or "
+         "gowin-mi; did you mean 'ihex'?"},
         {{"--format", "xlsx", "a.hex", "b.vhd"},
          "--format: 'xlsx' is not vhdl, verilog, mem, mif, coe, bin, ihex, srec, quartus-hex, lattice-mem or gowin-mi"},
         {{"--format", "mif", "--skip-fill", "a.hex", "b.mif"}, "--skip-fill: the mif format writes every address"},
+        {{"--width", "16", "--endian", "big", "a.hex", "b.bin"},
+         "--endian: the bin format, chosen by OUTPUT's extension, writes bytes in address order, not words"},
+        {{"--format", "srec", "--endian=big", "--banks", "2", "a.hex", "b.vhd"},
+         "--endian: the srec format writes bytes in address order, not words"},
         {{"--input", "bin", "a.hex", "b.vhd"}, "--input: 'bin' is not ihex, srec, binary or elf; did you mean 'binary'?"},
         {{"--endian=bigg", "a.hex", "b.vhd"}, "--endian: 'bigg' is neither little nor big; did you mean 'big'?"},
         {{"--style", "Sync", "a.hex", "b.vhd"}, "--style: 'Sync' is neither case nor sync; did you mean 'sync'?"},

@@ -149,6 +149,7 @@ struct TFormatName {
     bool NamesDesign = false; // a design unit with a name, not a memory file
     bool SkipsFill = false;   // may leave out runs of the fill byte (SkipFill)
     std::string Extensions = {}; // those that choose it without --format: ".vhd .vhdl"
+    bool WritesBytes = false;    // bytes in address order: no byte order but a lane's
 };
 std::vector<TFormatName> OutputFormats();
 std::vector<std::string> InputFormats();

@@ -36,6 +36,7 @@ private:
 
 } // namespace
 
-extern const TWriterEntry BinWriter{"bin", "", MakeWriter<TBinWriter>, ".bin"};
+extern const TWriterEntry BinWriter{
+    .Format = "bin", .Style = "", .Make = MakeWriter<TBinWriter>, .Extensions = ".bin", .WritesBytes = true};
 
 } // namespace romwright

@@ -37,6 +37,7 @@ private:
 } // namespace
 
 extern const TWriterEntry IntelHexWriter{
-    .Format = "ihex", .Style = "", .Make = MakeWriter<TIntelHexWriter>, .Extensions = ".hex .ihx", .SkipsFill = true};
+    .Format = "ihex", .Style = "", .Make = MakeWriter<TIntelHexWriter>, .Extensions = ".hex .ihx", .SkipsFill = true,
+    .WritesBytes = true};
 
 } // namespace romwright

@@ -56,6 +56,7 @@ private:
 } // namespace
 
 extern const TWriterEntry SRecordWriter{
-    .Format = "srec", .Style = "", .Make = MakeWriter<TSRecordWriter>, .Extensions = ".srec .s19 .s28 .s37 .mot", .SkipsFill = true};
+    .Format = "srec", .Style = "", .Make = MakeWriter<TSRecordWriter>, .Extensions = ".srec .s19 .s28 .s37 .mot",
+    .SkipsFill = true, .WritesBytes = true};
 
 } // namespace romwright

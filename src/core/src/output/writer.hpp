@@ -70,6 +70,8 @@ struct TWriterEntry {
     const char* TwinSuffix = nullptr;
     // Honours the setup's SkipFill: an image format that names its addresses.
     bool SkipsFill = false;
+    // Writes the image's bytes in address order, words or not: no byte order.
+    bool WritesBytes = false;
 };
 
 // Make for a writer class constructed from the image and the setup.

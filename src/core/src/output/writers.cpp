@@ -46,7 +46,7 @@ std::vector<TFormatName> OutputFormats()
     std::vector<TFormatName> names;
     for (const TWriterEntry* writer : Writers)
         names.push_back({writer->Format, writer->Style, writer->Twin != nullptr, writer->Naming != nullptr,
-                         writer->SkipsFill, writer->Extensions ? writer->Extensions : ""});
+                         writer->SkipsFill, writer->Extensions ? writer->Extensions : "", writer->WritesBytes});
     return names;
 }
 
