@@ -588,6 +588,12 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     c.WriteStandardOutput = paths.back() == "-";
     if (c.WriteStandardOutput && (c.Lanes || c.Banks))
         return fail("--lanes and --banks write several files, so OUTPUT cannot be - (standard output)");
+    // A number's place in OUTPUT without the parts to number would be
+    // written as it stands, braces and all.
+    if (!c.Lanes && options.OutputPath.find("{lane}") != std::string::npos)
+        return fail("OUTPUT has a place for {lane}, but there is no --lanes");
+    if (!c.Banks && options.OutputPath.find("{bank}") != std::string::npos)
+        return fail("OUTPUT has a place for {bank}, but there is no --banks");
     for (std::size_t k = 1; k + 1 < paths.size(); ++k)
         c.MoreInputs.push_back({paths[k] == "-" ? StandardInputName : paths[k], paths[k] == "-"});
     if (c.WriteStandardOutput) {

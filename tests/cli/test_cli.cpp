@@ -457,6 +457,9 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--input", "ihex", "--load", "0x100", "a.hex", "b.vhd"}, "--load: the ihex input carries its own addresses"},
         {{"--input", "srec", "--load=0", "a.s19", "b.vhd"}, "--load: the srec input carries its own addresses"},
         {{"a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the vhdl format"},
+        {{"a.hex", "rom_{lane}.mem"}, "OUTPUT has a place for {lane}, but there is no --lanes"},
+        {{"--lanes", "2", "--width", "16", "a.hex", "{bank}/rom_{lane}.mem"},
+         "OUTPUT has a place for {bank}, but there is no --banks"},
         {{"--format", "verilog", "a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the verilog format"},
         {{"--format", "verilog", "--style", "sync", "--entity", "rom", "a.hex", "-"},
          "--style sync: the verilog format writes a second file beside OUTPUT, so OUTPUT cannot be - (standard "
