@@ -747,6 +747,7 @@ TEST_F(CliShell, InputFormatFromTheFirstBytes)
 {
     WriteFile(dir / "fw.srec", "S1060010010203E3\n");
     WriteFile(dir / "blank.srec", "\r\n\n  \nS1060010010203E3\n");
+    WriteFile(dir / "bom.srec", "\xEF\xBB\xBF" "S1060010010203E3\n"); // as Windows editors save it
     // ELF32 little-endian, one loadable segment: the same bytes at 0x10.
     std::string elf(84, '\0');
     elf.replace(0, 7, "\x7F" "ELF\x01\x01\x01");
@@ -762,7 +763,7 @@ TEST_F(CliShell, InputFormatFromTheFirstBytes)
     ASSERT_EQ(Sh("\"$CLI\" --input srec fw.srec want.vhd").Exit, 0);
     const std::string done = "Done! Max used addr is 18 (dec), memory size is 128 bytes.\n";
     for (const std::string script : {"\"$CLI\" fw.srec rom.vhd", "cat fw.srec | \"$CLI\" - rom.vhd",
-                                     "\"$CLI\" blank.srec rom.vhd",
+                                     "\"$CLI\" blank.srec rom.vhd", "\"$CLI\" --strict bom.srec rom.vhd",
                                      "\"$CLI\" fw.elf rom.vhd", "cat fw.elf | \"$CLI\" - rom.vhd"}) {
         const TCliRun run = Sh(script);
         EXPECT_EQ(run.Out, done) << script << run.Err;

@@ -118,6 +118,9 @@ const TCase Cases[] = {
     {"Ctrl-Z at a line start", "a1\n\x1a\0\n"s, {"a1"}, ""},
     {"blank lines", "\n\n  \t\r\n\r\n a\n\n\n"s, {" a"}, ""},
     {"empty input", ""s, {}, ""},
+    {"a byte order mark at the start is dropped", "\xEF\xBB\xBF" "a1\n\xEF\xBB\xBF" "b2\n"s,
+     {"a1", "\xEF\xBB\xBF" "b2"s}, ""},
+    {"a byte order mark alone", "\xEF\xBB\xBF"s, {}, ""},
     {"a line holding NUL", "a1\nx\0y\nz\n"s, {"a1"}, Nul},
     {"NUL before an error on its line", "a1\nx\0yB\n"s, {"a1"}, Nul},
     {"NUL after an error on its line", "a1\nxB"s + std::string(300, 'x') + std::string(1, '\0') + "\n"s, {"a1"}, Nul},
@@ -236,6 +239,7 @@ TEST(LineReaderPlaces, ProblemsStandInTheirLine)
     const TRow rows[] = {
         {"a line after CR LF and an empty line", "a\r\nb\n\nxB\nc\n", 4},
         {"a line after blank lines", "a\n  \n\t\n\nB\n", 5},
+        {"the first line after a byte order mark", "\xEF\xBB\xBF" "aB\nc\n", 1},
         {"a line in pieces", "a\n" + std::string(300, 'x') + "B\n", 2},
         {"the end after a last LF", "a\nb\n", 2},
         {"the end with no last LF", "a\nb", 2},

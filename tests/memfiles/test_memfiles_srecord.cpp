@@ -438,6 +438,11 @@ TEST_P(SrecordWords, ImagesReadBackGiveTheImage)
     for (const TImageFormat& format : ImageFormats) {
         SCOPED_TRACE(std::string(format.Name) + (format.SkipFill ? " --skip-fill" : ""));
         const std::string out = std::string("rom.") + format.Name;
+        if (shape.BigEndian) {
+            // An image holds bytes in address order: no byte order to choose.
+            EXPECT_EQ(Run(RomwrightCommand(format.Name, shape, out)), 2) << Log;
+            continue;
+        }
         ASSERT_EQ(Run(RomwrightCommand(format.Name, shape, out) + (format.SkipFill ? " --skip-fill" : "")), 0) << Log;
         // Where records are left out, srec_cat is told the fill.
         ASSERT_EQ(Run(ShellQuoted(ROMWRIGHT_SREC_CAT) + " " + out + " " + format.SrecIn + " -fill " +

@@ -124,11 +124,23 @@ char* DropCRs(char* p, char* end)
     return out;
 }
 
+// A UTF-8 byte order mark at the input's start, which Windows editors
+// write: no part of the first line. Its bytes at offset at, else 0; read
+// through block, as every read is where it can be.
+std::size_t BomBytes(const TInputSource& source, std::uint64_t at, std::span<char> block)
+{
+    char small[3];
+    char* const head = block.size() >= 3 ? block.data() : small;
+    return at == 0 && source.ReadAt(0, head, 3) == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
 class TReader {
 public:
-    TReader(TInputSource& source, std::span<char> block, TLineSink& sink)
-        : source_(source), buf_(block.data()), cap_(block.size()), sink_(sink)
+    // The first line begins at offset start.
+    TReader(TInputSource& source, std::span<char> block, TLineSink& sink, std::size_t start)
+        : source_(source), buf_(block.data()), cap_(block.size()), sink_(sink), total_(start)
     {
+        source_.StartAt(start);
     }
 
     // The input offset of a byte of the line being read (its piece's start
@@ -336,7 +348,7 @@ private:
 void ReadLines(TInputSource& source, std::span<char> block, TLineSink& sink)
 {
     if (block.empty()) throw std::invalid_argument("empty read block");
-    TReader reader(source, block, sink);
+    TReader reader(source, block, sink, BomBytes(source, 0, block));
     const auto place = [&reader](EInputError& e) {
         if (e.Where != EInputError::TWhere::ThisLine) return;
         const std::optional<std::uint64_t> at = reader.Place();
@@ -380,7 +392,7 @@ TLineStop ScanLine(const TInputSource& source, std::uint64_t start, std::span<ch
 {
     TLineStop result;
     std::size_t index = 0;
-    for (std::uint64_t offset = start;;) {
+    for (std::uint64_t offset = start + BomBytes(source, start, block);;) {
         const std::size_t n = source.ReadAt(offset, block.data(), block.size());
         if (n == 0) return result;
         for (std::size_t k = 0; k < n; ++k) {

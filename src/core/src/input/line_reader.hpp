@@ -2,7 +2,7 @@
 // Reading an input as lines: the one place that knows how lines end.
 //
 // LF ends a line, and so does CR LF; every CR is dropped, so a lone CR does
-// not end the line. Ctrl-Z (26) ends the line and the input. A line holding
+// not end the line. A UTF-8 byte order mark at the input's start is dropped. Ctrl-Z (26) ends the line and the input. A line holding
 // a NUL byte ends the reading with "The file "<path>" is not 8-bit text: it
 // holds NUL bytes": no HEX text holds NUL, UTF-16 and binary files do. The
 // first problem in input order decides, a NUL or an error the sink throws

@@ -30,9 +30,11 @@ const TReaderEntry* FindReader(std::string_view format)
 
 namespace {
 
-// head less the blanks and line ends before its first record.
+// head less a UTF-8 byte order mark and the blanks and line ends before its
+// first record.
 std::string_view FirstRecord(std::string_view head)
 {
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
     const std::size_t at = head.find_first_not_of(" \t\r\n");
     return at == std::string_view::npos ? std::string_view() : head.substr(at);
 }

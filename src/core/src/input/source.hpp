@@ -46,6 +46,8 @@ public:
     // while what is held fits there, and a longer line's room grows by
     // doubling.
     std::size_t ReadNext(std::span<char> block, std::size_t have);
+    // The sequential reading starts at offset instead of the input's start.
+    void StartAt(std::uint64_t offset) { next_ = offset; }
 
 private:
     std::string name_;
