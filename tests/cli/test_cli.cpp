@@ -1104,6 +1104,45 @@ TEST_F(CliShell, PagesFoldedWithoutExtendedAreWarned)
     }
 }
 
+// The lenient reading takes a record's data up to its checksum, whatever its
+// byte count says; a record whose count disagrees, as one cut short does, is
+// written but warned of, in both formats.
+TEST_F(CliShell, RecordsCutShortAreWarned)
+{
+    std::vector<unsigned char> bytes(16);
+    for (int k = 0; k < 16; ++k) bytes[k] = static_cast<unsigned char>(k);
+    const std::string sixteen = test::HexRecord(0, bytes) + "\n";
+    WriteFile(dir / "cut.hex", sixteen + ":10001000101112131415161718191A1B1C1D1E1F6\n:10002000101112131415\n");
+    WriteFile(dir / "one.hex", sixteen + ":10001000101112131415\n");
+    WriteFile(dir / "cut.srec", "S1130000000102030405060708090A0B0C0D0E0F74\nS1130010AABB\n");
+    const std::string tail = " another number of bytes than their byte counts say, as a record cut short does; "
+                             "--strict names the lines\n";
+    const struct {
+        std::string Script, Err;
+    } rows[] = {
+        {"\"$CLI\" cut.hex rom.vhd", "romwright-cli: warning: cut.hex: 2 data records hold" + tail},
+        {"\"$CLI\" one.hex rom.vhd",
+         "romwright-cli: warning: one.hex: 1 data record holds another number of bytes than its byte count says, as a "
+         "record cut short does; --strict names the lines\n"},
+        {"\"$CLI\" cut.srec rom.vhd",
+         "romwright-cli: warning: cut.srec: 1 data record holds another number of bytes than its byte count says, as "
+         "a record cut short does; --strict names the lines\n"},
+    };
+    for (const auto& row : rows) {
+        const TCliRun run = Sh(row.Script);
+        EXPECT_EQ(run.Exit, 0) << row.Script;
+        EXPECT_EQ(run.Err, row.Err) << row.Script;
+    }
+    EXPECT_EQ(Sh("\"$CLI\" --strict one.hex rom.vhd").Err,
+              "romwright-cli: one.hex:2: byte count 16 does not match the 5 data bytes on the line\n");
+    // Records of any length whose counts agree, and blanks after them, are no cause.
+    WriteFile(dir / "good.hex", sixteen + test::HexRecord(0x10, std::vector<unsigned char>(32, 7)) + "  \n" +
+                                    test::HexRecord(0x30, std::vector<unsigned char>{1}) + "\n:00000001FF\n");
+    const TCliRun good = Sh("\"$CLI\" good.hex rom.vhd");
+    EXPECT_EQ(good.Exit, 0);
+    EXPECT_EQ(good.Err, "");
+}
+
 // A strict reading ends Intel HEX and S-records by one set of rules: blank
 // lines and a Ctrl-Z may follow the end record, a record may not. Intel HEX
 // needs its end record; S-records may go without, as srec_cat writes them

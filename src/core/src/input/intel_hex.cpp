@@ -50,7 +50,7 @@ std::int64_t ExtendedAddressOf(std::string_view line)
 } // namespace
 
 TIntelHexFormat::TIntelHexFormat(bool extended)
-    : TRecordFormat(RecordHead, ExtendedAddressEnd, {7, {'0', '0'}, DataHead}), extended_(extended)
+    : TRecordFormat(RecordHead, ExtendedAddressEnd, {7, {'0', '0'}, DataHead, 1, {'1', '0'}}), extended_(extended)
 {
 }
 
@@ -101,6 +101,13 @@ void TIntelHexFormat::Check(std::string_view line)
 }
 
 bool TIntelHexFormat::IsEnd(std::string_view line) const { return IsEndOfFileRecord(line); }
+
+bool TIntelHexFormat::CountAgrees(std::string_view line) const
+{
+    // ':', the count, four address and two type digits, the data, the checksum.
+    const unsigned count = HexPair(line.data() + 1);
+    return count <= 0xFF && line.size() == 11 + 2 * std::size_t{count};
+}
 
 std::string RecordProblem(std::string_view line)
 {

@@ -30,6 +30,7 @@ public:
     void Check(std::string_view line) override;
     bool IsEnd(std::string_view line) const override;
     const char* EndName() const override { return "end-of-file record"; }
+    bool CountAgrees(std::string_view line) const override;
 
     // What was passed over that would have moved the data, as
     // TReadOptions::PassedOver tells it; empty for nothing.

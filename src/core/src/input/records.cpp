@@ -73,7 +73,7 @@ ROMWRIGHT_HOT_INLINE std::size_t DecodeHexBytes(const char* p, std::size_t count
 } // namespace
 
 TRecordEngine::TRecordEngine(TRecordFormat& format, TRomImage& image, const TReadOptions& options)
-    : format_(format), image_(image), map_(options), strict_(options.Strict)
+    : format_(format), image_(image), map_(options), strict_(options.Strict), warnings_(options.Warnings)
 {
     SetSpace(format.FirstSpace());
 }
@@ -298,7 +298,8 @@ ROMWRIGHT_HOT_INLINE bool TRecordEngine::SixteenBytes(std::string_view line)
     const TCommonHead& common = format_.Common;
     const TRecordHead& head = common.Head;
     if (line.size() != head.End + 34 || line[common.MarkAt] != common.Mark[0] ||
-        line[common.MarkAt + 1] != common.Mark[1] || IsBlank(line.back()))
+        line[common.MarkAt + 1] != common.Mark[1] || line[common.CountAt] != common.Count[0] ||
+        line[common.CountAt + 1] != common.Count[1] || IsBlank(line.back()))
         return false;
     std::int64_t value = 0;
     unsigned bad = 0;
@@ -343,6 +344,11 @@ ROMWRIGHT_NOINLINE void TRecordEngine::GeneralLine(std::string_view line)
     Feed(line, true);
     if (phase_ == TPhase::Head || phase_ == TPhase::Own) [[unlikely]]
         EndLine();
+    if (phase_ == TPhase::Data && warnings_ && !strict_) {
+        std::string_view record = line;
+        while (!record.empty() && IsBlank(record.back())) record.remove_suffix(1);
+        if (!format_.CountAgrees(record)) ++miscounted_;
+    }
 }
 
 void TRecordEngine::Line(std::string_view line)
@@ -365,6 +371,12 @@ void TRecordEngine::BeginPieces()
 void TRecordEngine::EndInput()
 {
     if (strict_ && !ended_ && format_.NeedsEnd()) throw EInputError::OfRecord(std::string("no ") + format_.EndName());
+    if (miscounted_ > 0 && warnings_)
+        warnings_->push_back(
+            std::to_string(miscounted_) +
+            (miscounted_ == 1 ? " data record holds another number of bytes than its byte count says"
+                              : " data records hold another number of bytes than their byte counts say") +
+            ", as a record cut short does; --strict names the lines");
 }
 
 void ReadRecords(TRecordFormat& format, TInputSource& source, std::span<char> block, TRomImage& image,

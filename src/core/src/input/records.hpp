@@ -20,7 +20,9 @@
 // problem is an EInputError::OfRecord.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/address_map.hpp"
 #include "input/line_reader.hpp"
@@ -62,11 +64,14 @@ struct TAddressSpace {
 };
 
 // The commonest data record's head: two characters at MarkAt make it, its
-// fields stand where Head says. The engine reads such a line without asking.
+// fields stand where Head says, and a record of sixteen data bytes has Count
+// at CountAt. The engine reads such a line without asking.
 struct TCommonHead {
     std::size_t MarkAt = 0;
     char Mark[2] = {};
     TRecordHead Head;
+    std::size_t CountAt = 0;
+    char Count[2] = {};
 };
 
 class TRecordFormat {
@@ -98,6 +103,10 @@ public:
     virtual bool IsEnd(std::string_view line) const = 0;
     virtual const char* EndName() const = 0;
     virtual bool NeedsEnd() const { return true; }
+    // Whether a data record's byte count is the bytes on its line (line
+    // without the blanks after it), which the lenient reading does not need
+    // but a record cut short or run together lacks.
+    virtual bool CountAgrees(std::string_view line) const = 0;
 
 protected:
     ~TRecordFormat() = default;
@@ -149,6 +158,10 @@ private:
     const TAddressMap map_;
     const bool strict_;
     bool ended_ = false; // the strict reading has met the end record
+    // The lenient reading's data records whose byte count disagrees with
+    // their line, told as a warning where warnings go.
+    std::vector<std::string>* const warnings_;
+    std::uint64_t miscounted_ = 0;
     TAddressSpace space_;
     std::int64_t currentAddr_ = 0; // the ROM address of the next data byte
     // Where the ROM addresses of a record wrap, and by how much they go back.

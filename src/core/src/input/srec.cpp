@@ -32,7 +32,18 @@ inline bool IsCountType(char type) { return type == '5' || type == '6'; }
 } // namespace
 
 // S1, with a 16-bit address, is the commonest.
-TSrecFormat::TSrecFormat() : TRecordFormat(2, 2, {0, {'S', '1'}, {TRecordHead::TKind::Data, 8, CountEnd, 8}}) {}
+// S1 with sixteen data bytes counts 19 (0x13): address, data and checksum.
+TSrecFormat::TSrecFormat()
+    : TRecordFormat(2, 2, {0, {'S', '1'}, {TRecordHead::TKind::Data, 8, CountEnd, 8}, 2, {'1', '3'}})
+{
+}
+
+bool TSrecFormat::CountAgrees(std::string_view line) const
+{
+    // 'S', the type and the count, then the bytes it counts.
+    const unsigned count = HexPair(line.data() + 2);
+    return count <= 0xFF && line.size() == CountEnd + 2 * std::size_t{count};
+}
 
 TRecordHead TSrecFormat::Head(const char* head) const
 {

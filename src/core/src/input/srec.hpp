@@ -43,6 +43,7 @@ public:
     }
     const char* EndName() const override { return "termination record"; }
     bool NeedsEnd() const override { return false; }
+    bool CountAgrees(std::string_view line) const override;
 
 private:
     std::uint64_t dataRecords_ = 0; // for the count records
