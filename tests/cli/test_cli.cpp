@@ -129,6 +129,7 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
     // A 32-bit toolchain's images: flash at 0x08000000, RAM at 0x80000000.
     const auto upper = [](std::vector<unsigned char> value, int type) { return test::HexRecord(0, value, type) + "\n"; };
     WriteFile(dir / "flash.hex", upper({0x08, 0x00}, 4) + ":0100000041BE\n");
+    WriteFile(dir / "twice8.hex", upper({0x08, 0x00}, 4) + ":0100000041BE\n:0100000042BD\n");
     WriteFile(dir / "pages.hex", upper({0x08, 0x00}, 4) + ":0100000041BE\n" + upper({0x08, 0x01}, 4) +
                                      ":0100000042BD\n");
     WriteFile(dir / "segment.hex", upper({0x10, 0x00}, 2) + ":0100000041BE\n" + upper({0x20, 0x00}, 2) +
@@ -174,6 +175,12 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         {dir / "pages.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "pages.hex" + ":4: Address 0 has two values: 65 and 66\nromwright-cli: note: " +
              dir / "pages.hex" + " has extended linear address records (04), which only --extended honours\n"},
+        // One upper address moves all the data alike: --extended is no way out.
+        {dir / "flash.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "flash.hex" + ":2: Address 0 (0x0) is below the base address 256 (0x100)\n",
+         {"--base", "0x100"}},
+        {dir / "twice8.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "twice8.hex" + ":3: Address 0 has two values: 65 and 66\n"},
         {dir / "segment.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "segment.hex" + ":4: Address 0 has two values: 65 and 66\nromwright-cli: note: " +
              dir / "segment.hex" + " has extended segment address records (02), which only --extended honours\n"},
@@ -1090,12 +1097,15 @@ TEST_F(CliShell, PagesFoldedWithoutExtendedAreWarned)
                                      Record(0xF800, {2}) + "\n:00000001FF\n");
     WriteFile(dir / "page.hex", upper({0x08, 0x00}, 4) + Record(0, {1}) + "\n" + upper({0x08, 0x00}, 4) +
                                     Record(0xF800, {2}) + "\n:00000001FF\n");
+    // A record with no data after it moves nothing.
+    WriteFile(dir / "last.hex", upper({0x00, 0x00}, 4) + Record(0, {1}) + "\n" + upper({0x08, 0x00}, 4) +
+                                    ":00000001FF\n");
     const TCliRun folded = Sh("\"$CLI\" --format mem pages.hex rom.mem");
     EXPECT_EQ(folded.Exit, 0);
     EXPECT_EQ(folded.Err, "romwright-cli: warning: pages.hex: its extended linear address records (04) give different "
                           "upper addresses, and without them its data shares one 64 KiB: --extended keeps the pages "
                           "apart\n");
-    for (const std::string quiet : {"--format mem page.hex rom.mem",
+    for (const std::string quiet : {"--format mem page.hex rom.mem", "--format mem last.hex rom.mem",
                                     "--format mem --extended --base 0x08000000 pages.hex rom.mem",
                                     "--format mem --strict --extended --base 0x08000000 pages.hex rom.mem"}) {
         const TCliRun run = Sh("\"$CLI\" " + quiet);

@@ -466,8 +466,6 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1) {
             TRunResult tooSmall{TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr(), options.HexAddresses)};
-            tooSmall.PassedOver = unheeded.PassedOver;
-            tooSmall.PassedOverInput = unheeded.PassedOverInput;
             const std::int64_t lowest = image.MinAddr();
             const std::int64_t largest = options.AutoSize ? LargestMemoryBytes : sizeBytes;
             if (lowest >= static_cast<std::int64_t>(sizeBytes) && image.MaxAddr() - lowest < largest)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/record_rules.hpp"
+#include "rom_image.hpp"
 #include "romwright/text.hpp"
 
 namespace romwright {
@@ -68,7 +69,8 @@ void TIntelHexFormat::Own(std::string_view line, TRecordEngine& engine)
 {
     if (!extended_) {
         // The lenient reading passes such a record over whatever it holds;
-        // one of upper bits 0 would have moved nothing.
+        // one that had data after it and upper bits other than 0 would have
+        // moved it.
         const std::string_view field = line.substr(std::min(line.size(), RecordHead), ExtendedAddressEnd - RecordHead);
         bool number = field.size() == ExtendedAddressEnd - RecordHead;
         std::int64_t value = 0;
@@ -77,10 +79,9 @@ void TIntelHexFormat::Own(std::string_view line, TRecordEngine& engine)
             value = value << 4 | (HexDigitValue(c) & 15);
         }
         if (!number) return;
-        if (value != 0) (line[8] == '2' ? passedSegment_ : passedLinear_) = true;
-        const std::int64_t upper = line[8] == '2' ? value << 4 : value << 16;
-        if (firstUpper_ < 0) firstUpper_ = upper;
-        uppersDiffer_ = uppersDiffer_ || upper != firstUpper_;
+        Settle(engine.Puts());
+        upper_ = line[8] == '2' ? value << 4 : value << 16;
+        upperType_ = line[8];
         return;
     }
     const unsigned count = HexPair(line.data() + 1);
@@ -142,6 +143,16 @@ std::string RecordProblem(std::string_view line)
     return {};
 }
 
+void TIntelHexFormat::Settle(std::uint64_t puts)
+{
+    if (puts > putsAt_) {
+        if (upper_ != 0) (upperType_ == '2' ? passedSegment_ : passedLinear_) = true;
+        if (usedUpper_ < 0) usedUpper_ = upper_;
+        uppersDiffer_ = uppersDiffer_ || upper_ != usedUpper_;
+    }
+    putsAt_ = puts;
+}
+
 std::string TIntelHexFormat::PassedOver() const
 {
     if (passedSegment_ && passedLinear_) return "extended segment and linear address records (02, 04)";
@@ -153,17 +164,23 @@ std::string TIntelHexFormat::PassedOver() const
 void ReadIntelHex(TInputSource& source, std::span<char> block, TRomImage& image, const TReadOptions& options)
 {
     TIntelHexFormat format(options.Extended);
+    format.Begin(image.Puts());
     // Told whether the reading ends or fails: a failure is where it matters.
-    const auto tell = [&] {
-        if (options.PassedOver) *options.PassedOver = format.PassedOver();
+    // Records of one upper address alone moved all the data alike: only a
+    // base past 16 bits, which they alone reach, makes them the cause.
+    const auto tell = [&](bool failed) {
+        // A reading that failed over a data record's bytes had data there.
+        format.Finish(image.Puts() + (failed ? 1 : 0));
+        if (options.PassedOver && (format.UppersDiffer() || options.Base > 0xFFFF))
+            *options.PassedOver = format.PassedOver();
     };
     try {
         ReadRecords(format, source, block, image, options);
     } catch (...) {
-        tell();
+        tell(true);
         throw;
     }
-    tell();
+    tell(false);
     if (format.UppersDiffer() && options.Warnings)
         options.Warnings->push_back("its " + format.PassedOver() +
                                     " give different upper addresses, and without them its data shares one 64 KiB: "

@@ -32,19 +32,29 @@ public:
     const char* EndName() const override { return "end-of-file record"; }
     bool CountAgrees(std::string_view line) const override;
 
-    // What was passed over that would have moved the data, as
+    // Records passed over and the data after them, counted by the image's
+    // puts (TRomImage::Puts): from puts on, and to puts once the reading
+    // ends or fails.
+    void Begin(std::uint64_t puts) { putsAt_ = puts; }
+    void Finish(std::uint64_t puts) { Settle(puts); }
+    // What was passed over that would have moved data, as
     // TReadOptions::PassedOver tells it; empty for nothing.
     std::string PassedOver() const;
-    // Whether records passed over gave different upper addresses.
+    // Whether data came under records passed over of different upper
+    // addresses (the start's 0 among them): it then shares one 64 KiB page.
     bool UppersDiffer() const { return uppersDiffer_; }
 
 private:
+    // The upper address in force, passed over, had data when puts moved.
+    void Settle(std::uint64_t puts);
+
     const bool extended_;
-    bool passedSegment_ = false, passedLinear_ = false;
-    // The upper address of the first record passed over, and whether a later
-    // one gave another: data from several 64 KiB pages then shares one.
-    std::int64_t firstUpper_ = -1;
+    std::int64_t upper_ = 0;
+    char upperType_ = 0; // '2' or '4' for the record that set it, 0 for the start
+    std::uint64_t putsAt_ = 0;
+    std::int64_t usedUpper_ = -1; // the first upper address that had data
     bool uppersDiffer_ = false;
+    bool passedSegment_ = false, passedLinear_ = false; // of a nonzero upper that had data
 };
 
 // Reads every line of the input into image, the lenient way or with what

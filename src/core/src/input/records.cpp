@@ -78,6 +78,8 @@ TRecordEngine::TRecordEngine(TRecordFormat& format, TRomImage& image, const TRea
     SetSpace(format.FirstSpace());
 }
 
+std::uint64_t TRecordEngine::Puts() const { return image_.Puts(); }
+
 void TRecordEngine::SetSpace(const TAddressSpace& space)
 {
     space_ = space;

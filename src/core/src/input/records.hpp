@@ -120,6 +120,8 @@ public:
     bool WasData() const { return phase_ == TPhase::Data; }
     // Own records: the addresses of the data records after them.
     void SetSpace(const TAddressSpace& space);
+    // The image's puts so far (TRomImage::Puts): whether data came since.
+    std::uint64_t Puts() const;
 
     // TLineSink
     void Line(std::string_view line) override;
