@@ -562,7 +562,7 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     if (!skips && c.SkipFill) return fail("--skip-fill: " + theFormat + " writes every address");
     // Lanes take a word's bytes by their significance; a whole image is its
     // bytes in address order, which is little-endian words.
-    if (bytes && c.BigEndian && !c.Lanes)
+    if (bytes && c.BigEndian && !c.Lanes && c.WordBits > 8)
         return fail("--endian: " + theFormat + " writes bytes in address order, not words");
     if (loadGiven && !InputTakesLoadAddress(c.InputFormat))
         return fail(c.DetectInput ? "--load: only binary input takes a load address; add --input binary"

@@ -141,6 +141,8 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
     WriteFile(dir / "ram.bin", ram.Tail);
     WriteFile(dir / "app.hex", ":0100000041BE\n");
     WriteFile(dir / "noisy.bin", "\x01\x02x\x03");
+    WriteFile(dir / "utf16.hex", std::string("\xFF\xFE:\0", 4));
+    WriteFile(dir / "verilog.hex", "@80000000\n");
     WriteFile(dir / "high.hex", extended + ":0100000041BE\n");
     WriteFile(dir / "twice.hex", extended + test::HexRecord(0x1170, std::vector<unsigned char>{1}) + "\n" +
                                      test::HexRecord(0x1170, std::vector<unsigned char>{2}) + "\n");
@@ -215,6 +217,11 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
         {dir / "noisy.bin", dir / "rom.vhd",
          "romwright-cli: " + dir / "noisy.bin" + ": no data records\nromwright-cli: note: " + dir / "noisy.bin" +
              " is not text: --input binary reads it byte for byte\n"},
+        // Text of another kind: no note, and no warning before the message.
+        {dir / "utf16.hex", dir / "rom.vhd",
+         "romwright-cli: " + dir / "utf16.hex" + ":1: The file \"" + dir / "utf16.hex" +
+             "\" is not 8-bit text: it holds NUL bytes\n"},
+        {dir / "verilog.hex", dir / "rom.vhd", "romwright-cli: " + dir / "verilog.hex" + ": no data records\n"},
         {dir / "note.elf", dir / "rom.vhd",
          "romwright-cli: " + dir / "note.elf" + ":1: The file \"" + dir / "note.elf" +
              "\" is not 8-bit text: it holds NUL bytes\nromwright-cli: note: " + dir / "note.elf" +
@@ -451,7 +458,7 @@ TEST_F(Cli, UsageHelpAndVersion)
         {{"--format", "mif", "--skip-fill", "a.hex", "b.mif"}, "--skip-fill: the mif format writes every address"},
         {{"--width", "16", "--endian", "big", "a.hex", "b.bin"},
          "--endian: the bin format, chosen by OUTPUT's extension, writes bytes in address order, not words"},
-        {{"--format", "srec", "--endian=big", "--banks", "2", "a.hex", "b.vhd"},
+        {{"--format", "srec", "--width", "16", "--endian=big", "--banks", "2", "a.hex", "b.vhd"},
          "--endian: the srec format writes bytes in address order, not words"},
         {{"--input", "bin", "a.hex", "b.vhd"}, "--input: 'bin' is not ihex, srec, binary or elf; did you mean 'binary'?"},
         {{"--endian=bigg", "a.hex", "b.vhd"}, "--endian: 'bigg' is neither little nor big; did you mean 'big'?"},

@@ -438,7 +438,7 @@ TEST_P(SrecordWords, ImagesReadBackGiveTheImage)
     for (const TImageFormat& format : ImageFormats) {
         SCOPED_TRACE(std::string(format.Name) + (format.SkipFill ? " --skip-fill" : ""));
         const std::string out = std::string("rom.") + format.Name;
-        if (shape.BigEndian) {
+        if (shape.BigEndian && shape.Width > 8) {
             // An image holds bytes in address order: no byte order to choose.
             EXPECT_EQ(Run(RomwrightCommand(format.Name, shape, out)), 2) << Log;
             continue;

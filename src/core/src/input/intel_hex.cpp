@@ -105,7 +105,10 @@ bool TIntelHexFormat::IsEnd(std::string_view line) const { return IsEndOfFileRec
 
 bool TIntelHexFormat::CountAgrees(std::string_view line) const
 {
-    // ':', the count, four address and two type digits, the data, the checksum.
+    // ':', the count, four address and two type digits, the data, the
+    // checksum. A line without the start code is no record to count (the
+    // first line of objcopy's Verilog output, "@80000000", reads as one).
+    if (line[0] != ':') return true;
     const unsigned count = HexPair(line.data() + 1);
     return count <= 0xFF && line.size() == 11 + 2 * std::size_t{count};
 }

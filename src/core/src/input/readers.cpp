@@ -54,6 +54,8 @@ const TReaderEntry* DetectReader(std::string_view head)
 std::string FormatOfHead(std::string_view head)
 {
     if (const TReaderEntry* found = DetectReader(head)) return found->Format;
+    // UTF-16 text (what PowerShell's > writes) is text all the same.
+    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return {};
     if (FirstRecord(head).starts_with(':')) return "ihex";
     for (const char c : head) {
         const auto u = static_cast<unsigned char>(c);
