@@ -690,9 +690,10 @@ int RunCli(const TCliOptions& options)
                     : result.InputLooksLike == "srec" ? " begins as S-records do: --input srec reads it"
                                                       : " begins as an ELF file does: --input elf reads it") +
                    "\n";
-    else if (result.BaseThatFits)
-        message += "romwright-cli: note: the data starts at 0x" + HexText(*result.BaseThatFits) + ": try --base 0x" +
-                   HexText(*result.BaseThatFits) + "\n";
+    else if (result.LowestData)
+        // A base on a word's first byte, or every word straddles two.
+        message += "romwright-cli: note: the data starts at 0x" + HexText(*result.LowestData) + ": try --base 0x" +
+                   HexText(*result.LowestData & ~static_cast<std::uint32_t>(c.WordBits / 8 - 1)) + "\n";
     WriteConsoleText(stderr, message);
     return 1;
 }

@@ -168,6 +168,11 @@ TEST_F(Cli, NothingWrittenGoesToStderrWithExitOne)
          "romwright-cli: Memory size 256 bytes is too small. Max addr is 2147483651 (0x80000003).\n"
          "romwright-cli: note: the data starts at 0x80000000: try --base 0x80000000\n",
          {"--input", "binary", "--load", "0x80000000", "--size", "256"}},
+        // A base on a word's first byte.
+        {dir / "ram.bin", dir / "rom.vhd",
+         "romwright-cli: Memory size 256 bytes is too small. Max addr is 2147483653 (0x80000005).\n"
+         "romwright-cli: note: the data starts at 0x80000002: try --base 0x80000000\n",
+         {"--input", "binary", "--load", "0x80000002", "--size", "256", "--width", "32"}},
         // Extended address records passed over: the way out is --extended.
         {dir / "flash.hex", dir / "rom.vhd",
          "romwright-cli: " + dir / "flash.hex" + ":2: Address 0 (0x0) is below the base address 134217728 "
@@ -1061,7 +1066,8 @@ TEST_F(CliShell, CropCutsAnImageIntoParts)
     // A window that all the data misses would be a ROM of fill alone.
     const TCliRun past = Sh("\"$CLI\" --crop --format mem --size 128 --base 0x1000 fw.hex past.mem");
     EXPECT_EQ(past.Exit, 1);
-    EXPECT_EQ(past.Err, "romwright-cli: No data falls within the ROM: all 300 bytes of the input lie outside it.\n");
+    EXPECT_EQ(past.Err, "romwright-cli: No data falls within the ROM: all 300 bytes of the input lie outside it.\n"
+                        "romwright-cli: note: the data starts at 0x100: try --base 0x100\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "past.mem"));
     EXPECT_EQ(Sh("\"$CLI\" --crop --allow-empty --format mem --size 128 --base 0x1000 fw.hex past.mem").Out,
               "Done! Max used addr is 0 (dec), memory size is 128 bytes. 300 bytes outside the ROM were left out.\n");

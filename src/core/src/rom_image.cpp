@@ -67,7 +67,7 @@ void TRomImage::PutNew(std::int64_t first, const unsigned char* bytes, std::size
         const std::int64_t end = first + static_cast<std::int64_t>(count);
         const std::int64_t from = std::max<std::int64_t>(first, 0), to = std::min(end, Capacity());
         if (from >= to) {
-            leftOut_ += count;
+            LeaveOut(count, first);
             return;
         }
         leftOut_ += count - static_cast<std::uint64_t>(to - from);

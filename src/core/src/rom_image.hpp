@@ -1,6 +1,7 @@
 #pragma once
 // The memory one run builds from the input: a value per address, the order
 // in which the addresses first came, and the highest address used.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -86,8 +87,15 @@ public:
     // From now on bytes outside 0 to Capacity() - 1 are left out and
     // counted, not refused; they raise no MaxAddr.
     void Crop() { crop_ = true; }
-    void LeaveOut(std::uint64_t count) { leftOut_ += count; }
+    // count bytes from address from on left out past the capacity.
+    void LeaveOut(std::uint64_t count, std::int64_t from)
+    {
+        leftOut_ += count;
+        lowestLeftOut_ = std::min(lowestLeftOut_, from);
+    }
     std::uint64_t LeftOut() const { return leftOut_; }
+    // The lowest address of a byte left out, meaningful once one was.
+    std::int64_t LowestLeftOut() const { return lowestLeftOut_; }
 
     // The highest address put so far, 0 before any.
     std::int64_t MaxAddr() const { return maxAddr_; }
@@ -223,6 +231,7 @@ private:
     std::int64_t maxAddr_ = 0;
     std::uint64_t puts_ = 0;
     std::int64_t lowestPast_ = INT64_MAX; // the lowest address put past the capacity
+    std::int64_t lowestLeftOut_ = INT64_MAX;
     bool crop_ = false;
     std::uint64_t leftOut_ = 0;
     TOnTwoValues onTwoValues_;

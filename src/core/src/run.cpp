@@ -460,16 +460,17 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         }
         if (options.RefuseEmpty && image.Runs().empty() && image.MaxAddr() == 0 && image.LeftOut() == 0)
             return NoDataProblem(*readerUsed, *opened, inputs.back().Path, inputs.size() - 1);
-        if (options.RefuseEmpty && image.Runs().empty() && image.LeftOut() > 0)
-            return {TRunOutcome::Error, AllLeftOutText(image.LeftOut())};
+        if (options.RefuseEmpty && image.Runs().empty() && image.LeftOut() > 0) {
+            TRunResult allOut{TRunOutcome::Error, AllLeftOutText(image.LeftOut())};
+            allOut.LowestData = static_cast<std::uint32_t>(image.LowestLeftOut() + options.Base);
+            return allOut;
+        }
 
         const std::uint32_t sizeBytes = options.AutoSize ? AutoMemoryBytes(image.MaxAddr()) : chosen;
         if (image.MaxAddr() > static_cast<std::int64_t>(sizeBytes) - 1) {
             TRunResult tooSmall{TRunOutcome::TooSmall, TooSmallText(sizeBytes, image.MaxAddr(), options.HexAddresses)};
-            const std::int64_t lowest = image.MinAddr();
-            const std::int64_t largest = options.AutoSize ? LargestMemoryBytes : sizeBytes;
-            if (lowest >= static_cast<std::int64_t>(sizeBytes) && image.MaxAddr() - lowest < largest)
-                tooSmall.BaseThatFits = static_cast<std::uint32_t>(lowest + options.Base);
+            if (const std::int64_t lowest = image.MinAddr(); lowest >= static_cast<std::int64_t>(sizeBytes))
+                tooSmall.LowestData = static_cast<std::uint32_t>(lowest + options.Base);
             return tooSmall;
         }
 

@@ -41,12 +41,12 @@ struct TRunResult {
     // one given two values, data past the size) may have gone wrong:
     // PassedOver, what the reading of input PassedOverInput passed over
     // that would have moved its data ("extended linear address records
-    // (04)"), empty for nothing; BaseThatFits (TooSmall), the input address
-    // of the lowest data byte where no byte falls in the ROM but all would
-    // with it as the base.
+    // (04)"), empty for nothing; LowestData (too small, or every byte left
+    // out by a crop), the input address of the lowest data byte where no
+    // byte falls in the ROM.
     std::string PassedOver = {};
     std::size_t PassedOverInput = 0;
-    std::optional<std::uint32_t> BaseThatFits = {};
+    std::optional<std::uint32_t> LowestData = {};
     // Where the input (Input) gave no data, or was no text, as the format it
     // was read in: the input format its first bytes suggest ("binary",
     // "ihex", "srec", "elf"), empty for none.

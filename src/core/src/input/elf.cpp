@@ -226,7 +226,7 @@ private:
             done += want;
         }
         if (kept < segment.FileSize && options_.Crop) {
-            image_.LeaveOut(segment.FileSize - kept);
+            image_.LeaveOut(segment.FileSize - kept, first + static_cast<std::int64_t>(kept));
         } else if (kept < segment.FileSize) {
             // Past the capacity a put keeps nothing but where the data
             // reaches, which the run's messages name.
