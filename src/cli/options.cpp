@@ -585,9 +585,12 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
     options.InputPath = paths[0];
     options.OutputPath = paths.back();
     c.ReadStandardInput = paths[0] == "-";
-    c.WriteStandardOutput = paths.back() == "-";
+    // An OUTPUT that is where standard output goes (/dev/stdout) is written
+    // as - is: replacing the file would lose what the shell appended to it.
+    c.WriteStandardOutput = paths.back() == "-" || IsStandardOutput(paths.back());
+    const std::string standardOutput = "OUTPUT " + paths.back() + " (standard output)";
     if (c.WriteStandardOutput && (c.Lanes || c.Banks))
-        return fail("--lanes and --banks write several files, so OUTPUT cannot be - (standard output)");
+        return fail("--lanes and --banks write several files, so " + standardOutput + " cannot be written");
     // A number's place in OUTPUT without the parts to number would be
     // written as it stands, braces and all.
     if (!c.Lanes && options.OutputPath.find("{lane}") != std::string::npos)
@@ -602,10 +605,10 @@ TCliOptions ParseArguments(const std::vector<std::string>& args)
         for (const TFormatName& name : OutputFormats()) {
             if (name.Format != c.Format || name.Style != c.Style) continue;
             if (name.NamesDesign && !c.EntityName)
-                return fail("OUTPUT - (standard output) needs --entity for the " + c.Format + " format");
+                return fail(standardOutput + " needs --entity for the " + c.Format + " format");
             if (name.SecondFile)
                 return fail("--style " + c.Style + ": the " + c.Format +
-                            " format writes a second file beside OUTPUT, so OUTPUT cannot be - (standard output)");
+                            " format writes a second file beside OUTPUT, so " + standardOutput + " cannot be written");
         }
     }
     return options;
@@ -640,11 +643,7 @@ int RunCli(const TCliOptions& options)
         if (!more.StandardInput)
             if (const std::string problem = InputPathProblem(more.Path); !problem.empty())
                 return refused(more.Path, problem);
-    // An OUTPUT that is where standard output goes (/dev/stdout) is written
-    // as - is: replacing the file would lose what the shell appended to it.
-    const bool toStandardOutput =
-        !c.WriteStandardOutput && !c.Lanes && !c.Banks && IsStandardOutput(options.OutputPath);
-    if (!c.WriteStandardOutput && !toStandardOutput)
+    if (!c.WriteStandardOutput)
         if (const std::string problem = OutputPathProblem(options.OutputPath); !problem.empty())
             return refused(options.OutputPath, problem);
     const std::string input = c.ReadStandardInput ? StandardInputName : options.InputPath;
@@ -662,7 +661,6 @@ int RunCli(const TCliOptions& options)
         }
         if (!name.empty()) run.EntityName = name;
     }
-    run.WriteStandardOutput = run.WriteStandardOutput || toStandardOutput;
     const auto result = RunConversion(input, options.OutputPath, run);
     const auto inputName = [&](std::size_t k) { return k == 0 ? input : c.MoreInputs[k - 1].Path; };
     for (std::size_t k = 0; k < result.Warnings.size(); ++k)
@@ -670,7 +668,7 @@ int RunCli(const TCliOptions& options)
                                      result.Warnings[k] + "\n");
     if (result.Outcome == TRunOutcome::Written) {
         // Standard output holds the text alone.
-        if (!options.Quiet && !run.WriteStandardOutput) WriteConsoleText(stdout, result.Text + "\n");
+        if (!options.Quiet && !c.WriteStandardOutput) WriteConsoleText(stdout, result.Text + "\n");
         return 0;
     }
     std::string message = "romwright-cli: ";

@@ -481,8 +481,12 @@ TEST_F(Cli, UsageHelpAndVersion)
          "OUTPUT has a place for {bank}, but there is no --banks"},
         {{"--format", "verilog", "a.hex", "-"}, "OUTPUT - (standard output) needs --entity for the verilog format"},
         {{"--format", "verilog", "--style", "sync", "--entity", "rom", "a.hex", "-"},
-         "--style sync: the verilog format writes a second file beside OUTPUT, so OUTPUT cannot be - (standard "
-         "output)"},
+         "--style sync: the verilog format writes a second file beside OUTPUT, so OUTPUT - (standard output) "
+         "cannot be written"},
+        // /dev/stdout is standard output as - is.
+        {{"a.hex", "/dev/stdout"}, "OUTPUT /dev/stdout (standard output) needs --entity for the vhdl format"},
+        {{"--lanes", "2", "--width", "16", "a.hex", "/dev/stdout"},
+         "--lanes and --banks write several files, so OUTPUT /dev/stdout (standard output) cannot be written"},
     };
     for (const TRow& row : rows) {
         const TCliRun run = Run(row.Args);
@@ -899,6 +903,10 @@ TEST_F(CliShell, DashWritesStandardOutput)
     ASSERT_EQ(Sh("echo kept >log && \"$CLI\" --format mem in.hex /dev/stdout >>log").Exit, 0);
     EXPECT_EQ(ReadFile(dir / "log"), "kept\n" + mem.Out);
     EXPECT_EQ(Sh("\"$CLI\" --format mem in.hex /dev/stdout | cat").Out, mem.Out);
+    // Closed, it is still no file to replace (the input may have its number).
+    const std::string input = ReadFile(dir / "in.hex");
+    EXPECT_EQ(Sh("\"$CLI\" --format mem in.hex /dev/stdout >&-").Exit, 1);
+    EXPECT_EQ(ReadFile(dir / "in.hex"), input);
 
     // A failure writes nothing on stdout.
     WriteFile(dir / "big.hex", Record(0, {0}) + "\n" + Record(0x80, {1}) + "\n");

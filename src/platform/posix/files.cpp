@@ -409,6 +409,9 @@ bool SameFile(const std::string& a, const std::string& b)
 
 bool IsStandardOutput(const std::string& path)
 {
+    // Its names, whether it is open or not: a closed one's number may name
+    // a file opened since, the input even.
+    if (path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1") return true;
     struct stat sp {}, so {};
     return ::stat(path.c_str(), &sp) == 0 && ::fstat(STDOUT_FILENO, &so) == 0 && sp.st_dev == so.st_dev &&
            sp.st_ino == so.st_ino;
