@@ -792,8 +792,12 @@ TEST_F(CliShell, InputFormatFromTheFirstBytes)
         EXPECT_EQ(run.Out, done) << script << run.Err;
         EXPECT_EQ(ReadFile(dir / "rom.vhd"), Replaced(ReadFile(dir / "want.vhd"), "want", "rom")) << script;
     }
-    // --input still decides: S-records read as Intel HEX give none of their bytes.
-    ASSERT_EQ(Sh("\"$CLI\" --input ihex fw.srec rom.vhd").Exit, 0);
+    // --input still decides: S-records read as Intel HEX give none of their
+    // bytes, with a warning.
+    const TCliRun asked = Sh("\"$CLI\" --input ihex fw.srec rom.vhd");
+    ASSERT_EQ(asked.Exit, 0);
+    EXPECT_EQ(asked.Err, "romwright-cli: warning: fw.srec: it begins as S-records do, but ihex input reads its lines by "
+                         "position: --input srec reads it\n");
     EXPECT_NE(ReadFile(dir / "rom.vhd"), Replaced(ReadFile(dir / "want.vhd"), "want", "rom"));
 }
 

@@ -146,6 +146,14 @@ TRunResult InputProblem(const ERomwrightError& error, const EInputError* located
     return result;
 }
 
+// An input that begins as format looks does, read as format read.
+std::string OtherFormatText(std::string_view looks, std::string_view read)
+{
+    const char* const as = looks == "ihex" ? "Intel HEX does" : looks == "srec" ? "S-records do" : "an ELF file does";
+    return std::string("it begins as ") + as + ", but " + std::string(read) + " input reads its lines by position: "
+           "--input " + std::string(looks) + " reads it";
+}
+
 // The input format input's first bytes suggest where it is not the one it
 // was read in (read), else empty.
 std::string LooksLike(const TInputSource& input, std::string_view read)
@@ -357,6 +365,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                                     }
                                 });
             TReadOptions read = readOptions;
+            std::uint64_t putsBefore = 0;
             read.Warnings = warned;
             read.PassedOver = warned ? &passedOver : nullptr;
             try {
@@ -366,6 +375,7 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                     if (const TReaderEntry* found = DetectReader({head, source.ReadAt(0, head, sizeof head)}))
                         readerUsed = found;
                 }
+                putsBefore = into.Puts();
                 readerUsed->Read(source, block, into, read);
             } catch (const EInputError& e) {
                 addressProblem = e.AboutAddresses;
@@ -374,6 +384,15 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
                 return problem;
             } catch (const ERomwrightError& e) {
                 return InputProblem(e, nullptr, nullptr, {});
+            }
+            // A record format asked for that the input's start says it is
+            // not: read by position, another format's lines give data all
+            // the same, wrong.
+            if (warned && !options.DetectInput && into.Puts() > putsBefore) {
+                const std::string looks = LooksLike(source, readerUsed->Format);
+                if (looks == "ihex" || looks == "srec" || looks == "elf")
+                    if (readerUsed->Format == std::string_view("ihex") || readerUsed->Format == std::string_view("srec"))
+                        warned->push_back(OtherFormatText(looks, readerUsed->Format));
             }
             return std::nullopt;
         };
