@@ -361,20 +361,6 @@ TEST_F(Cli, AllowEmptyAndTheResultLinesAddress)
     EXPECT_EQ(ReadFile(dir / "empty.vhd"), ReadFile(dir / "window.vhd"));
 
     const std::string extended = test::HexRecord(0, std::vector<unsigned char>{0, 1}, 4) + "\n";
-    // A 32-bit toolchain's images: flash at 0x08000000, RAM at 0x80000000.
-    const auto upper = [](std::vector<unsigned char> value, int type) { return test::HexRecord(0, value, type) + "\n"; };
-    WriteFile(dir / "flash.hex", upper({0x08, 0x00}, 4) + ":0100000041BE\n");
-    WriteFile(dir / "pages.hex", upper({0x08, 0x00}, 4) + ":0100000041BE\n" + upper({0x08, 0x01}, 4) +
-                                     ":0100000042BD\n");
-    WriteFile(dir / "segment.hex", upper({0x10, 0x00}, 2) + ":0100000041BE\n" + upper({0x20, 0x00}, 2) +
-                                       ":0100000042BD\n");
-    test::TElf ram;
-    ram.Phs.push_back({.Offset = 84, .VAddr = 0x80000000, .PAddr = 0x80000000, .FileSize = 4, .MemSize = 4});
-    ram.Tail = std::string("\x13\0\0\0", 4);
-    WriteFile(dir / "ram.elf", ram.Bytes());
-    WriteFile(dir / "ram.bin", ram.Tail);
-    WriteFile(dir / "app.hex", ":0100000041BE\n");
-    WriteFile(dir / "noisy.bin", "\x01\x02x\x03");
     struct TRow {
         std::string Hex;
         std::string Done;
