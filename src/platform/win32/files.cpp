@@ -706,24 +706,31 @@ void WriteStandardOutput(const std::function<void(const TWriteChunk&)>& produce,
     });
 }
 
+namespace {
+
+// All of data to handle, in calls of at most 1 GiB; writeText on a failure.
+void WriteAll(HANDLE handle, std::string_view data, const std::string& writeText)
+{
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle, p, wanted, &written, nullptr) || written == 0) throw ERomwrightError(writeText);
+        p += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
 void WriteFileAtomically(const std::string& path, const std::function<void(const TWriteChunk&)>& produce,
                          const std::string& createText, const std::string& writeText, TDurability durability)
 {
     const std::wstring target = ResolveOutput(Widen(path));
     RefuseUnwritableTarget(target, createText);
     TTempFile temp(target, createText);
-    produce([&](std::string_view data) {
-        const char* p = data.data();
-        std::size_t left = data.size();
-        while (left > 0) {
-            const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-            DWORD written = 0;
-            if (!::WriteFile(temp.Handle(), p, wanted, &written, nullptr) || written == 0)
-                throw ERomwrightError(writeText);
-            p += written;
-            left -= written;
-        }
-    });
+    produce([&](std::string_view data) { WriteAll(temp.Handle(), data, writeText); });
     if (durability == TDurability::Synced && !::FlushFileBuffers(temp.Handle())) throw ERomwrightError(writeText);
     if (!temp.RenameOver(target)) Refuse(createText, ::GetLastError());
 }
@@ -752,18 +759,7 @@ void TFileBatch::Write(std::size_t index, const std::function<void(const TWriteC
 {
     TFile& file = *files_.at(index);
     file.Temp = std::make_unique<TTempFile>(file.Target, file.CreateText);
-    produce([&](std::string_view data) {
-        const char* p = data.data();
-        std::size_t left = data.size();
-        while (left > 0) {
-            const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
-            DWORD written = 0;
-            if (!::WriteFile(file.Temp->Handle(), p, wanted, &written, nullptr) || written == 0)
-                throw ERomwrightError(writeText);
-            p += written;
-            left -= written;
-        }
-    });
+    produce([&](std::string_view data) { WriteAll(file.Temp->Handle(), data, writeText); });
 }
 
 void TFileBatch::Commit()
