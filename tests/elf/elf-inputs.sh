@@ -8,15 +8,9 @@
 set -euo pipefail
 cli="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-for tool in srec_cat readelf python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool not found (apt-get install srecord binutils python3)"
-    [ "${ROMWRIGHT_REQUIRE_TOOLS:-}" = 1 ] && exit 1
-    exit 77
-  fi
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$here/../support/script-tools.sh"
+need_tools "apt-get install srecord binutils python3" srec_cat readelf python3
+make_work
 check() { # elf hex base [--gap]
   local elf=$1 hex=$2 base=$3
   shift 3

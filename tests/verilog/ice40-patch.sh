@@ -9,15 +9,9 @@
 set -euo pipefail
 cli="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-for tool in yosys nextpnr-ice40 icebram icepack srec_cat make; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool not found (apt-get install yosys nextpnr-ice40 fpga-icestorm srecord make)"
-    [ "${ROMWRIGHT_REQUIRE_TOOLS:-}" = 1 ] && exit 1
-    exit 77
-  fi
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$here/../support/script-tools.sh"
+need_tools "apt-get install yosys nextpnr-ice40 fpga-icestorm srecord make" yosys nextpnr-ice40 icebram icepack srec_cat make
+make_work
 cd "$work"
 fail() { echo "ice40: $*" >&2; exit 1; }
 cp "$here/../../examples/ice40/Makefile" "$here/../../examples/ice40/top.v" .

@@ -9,15 +9,9 @@
 set -euo pipefail
 cli="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-for tool in riscv64-unknown-elf-gcc riscv64-unknown-elf-objcopy iverilog vvp yosys; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool not found (apt-get install gcc-riscv64-unknown-elf iverilog yosys)"
-    [ "${ROMWRIGHT_REQUIRE_TOOLS:-}" = 1 ] && exit 1
-    exit 77
-  fi
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$here/../support/script-tools.sh"
+need_tools "apt-get install gcc-riscv64-unknown-elf iverilog yosys" riscv64-unknown-elf-gcc riscv64-unknown-elf-objcopy iverilog vvp yosys
+make_work
 cd "$work"
 fail() { echo "firmware: $*" >&2; exit 1; }
 
