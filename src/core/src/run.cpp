@@ -347,10 +347,10 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
         // The reader of the last input read, for what an input of no data lacks.
         const TReaderEntry* readerUsed = reader;
         // What the reading of the current input passed over that would
-        // have moved its data; the first input's with such a thing, and it;
+        // have moved its data; the first such input's, and which it was;
         // whether the current input's problem is where its data went.
-        std::string passedOver;
-        TRunResult unheeded;
+        std::string passedOver, firstPassedOver;
+        std::size_t passedOverInput = 0;
         bool addressProblem = false;
         const auto readInto = [&](const TMoreInput& which, TInputFile& input, TRomImage& into, std::span<char> block,
                                   std::vector<std::string>* warned) -> std::optional<TRunResult> {
@@ -459,15 +459,15 @@ TRunResult Convert(const std::string& inputPath, const std::string& outputPath, 
             const std::uint64_t putsBefore = image.Puts();
             std::optional<TRunResult> problem = readInto(inputs[current], *opened, image, buffer.ReadBlock(), &warnings);
             warningInputs.resize(warnings.size(), current);
-            if (!passedOver.empty() && unheeded.PassedOver.empty()) {
-                unheeded.PassedOver = passedOver;
-                unheeded.PassedOverInput = current;
+            if (!passedOver.empty() && firstPassedOver.empty()) {
+                firstPassedOver = passedOver;
+                passedOverInput = current;
             }
             if (problem) {
                 problem->Input = current;
                 if (addressProblem) {
-                    problem->PassedOver = unheeded.PassedOver;
-                    problem->PassedOverInput = unheeded.PassedOverInput;
+                    problem->PassedOver = firstPassedOver;
+                    problem->PassedOverInput = passedOverInput;
                 }
                 return *problem;
             }
