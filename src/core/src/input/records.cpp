@@ -47,13 +47,8 @@ ROMWRIGHT_HOT_INLINE std::size_t DecodeHexBytes(const char* p, std::size_t count
 {
     std::size_t k = 0;
 #if defined(ROMWRIGHT_SSE2)
-    for (; k + 16 <= count; k += 16) {
-        __m128i ok0, ok1;
-        const __m128i n0 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k)), ok0);
-        const __m128i n1 = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k + 16)), ok1);
-        if (_mm_movemask_epi8(_mm_and_si128(ok0, ok1)) != 0xFFFF) break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(Pairs(n0), Pairs(n1)));
-    }
+    // Sixteen pairs at a time are DecodePairs' own; records of eight to
+    // fifteen bytes come here.
     for (; k + 8 <= count; k += 8) {
         __m128i ok;
         const __m128i n = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * k)), ok);
