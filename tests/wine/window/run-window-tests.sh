@@ -91,10 +91,16 @@ done
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY="$display"
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+# Each wait ends when what it waits for happens; its deadline only ends a
+# hang, and no slow machine comes near it.
+wait_until() {
+  local deadline=$((SECONDS + 300))
+  until "$@"; do [ "$SECONDS" -lt "$deadline" ] || return 1; sleep 0.1; done
+}
+wait_until xwininfo -root >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-sleep 1
+wait_until wmctrl -m >/dev/null 2>&1 || { echo "openbox did not start" >&2; exit 1; }
 
 # --- Files, and the reference from the Linux command line ------------------
 work="$build/win32-window-test"
@@ -131,20 +137,16 @@ start_app() {
 }
 key() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 0.3; }
 type_text() { xdotool type --delay 20 -- "$1"; sleep 0.3; }
-# Waits up to $2 seconds for the file $1.
-wait_file() {
-  for _ in $(seq $(($2 * 10))); do [ -f "$1" ] && return 0; sleep 0.1; done
-  return 1
-}
+# Waits for the file $1, written whole (the window renames it into place).
+wait_file() { wait_until test -f "$1"; }
 windows_titled() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null || true; }
-# Waits up to $2 seconds until $1 windows carry the title.
-wait_window_count() {
-  for _ in $(seq $(($2 * 10))); do [ "$(windows_titled | wc -l)" -eq "$1" ] && return 0; sleep 0.1; done
-  return 1
-}
+# Waits until $1 windows carry the title.
+windows_are() { [ "$(windows_titled | wc -l)" -eq "$1" ]; }
+wait_window_count() { wait_until windows_are "$1"; }
 close_app() {
   wmctrl -c "$title"
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+  wait_until app_ended
   if kill -0 "$app_pid" 2>/dev/null; then fail "$1: the program did not end on close"; kill "$app_pid"; fi
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
@@ -152,7 +154,7 @@ close_app() {
 # converted_ok TEXT [OUTPUT]: the output appears and equals the reference.
 converted_ok() {
   local out="${2:-$output}"
-  if wait_file "$out" 20 && sleep 0.5 && cmp -s "$out" "$work/ref/rom.vhd"; then pass "$1"
+  if wait_file "$out" && cmp -s "$out" "$work/ref/rom.vhd"; then pass "$1"
   else fail "$1: output missing or not byte for byte the Linux command line's"; fi
   rm -f "$out"
 }
@@ -160,11 +162,8 @@ probe() { wine "$probe_exe" "$@" 2>&1 | tr -d '\r'; }
 # wait_text CLASS INDEX TEXT: waits for the control to show
 # TEXT. The window takes keys in order, so once a key's effect shows, every
 # key sent before it has been handled too.
-wait_text() {
-  local deadline=$((SECONDS + 300))
-  while [ "$SECONDS" -lt "$deadline" ]; do [ "$(probe text "$title" "$1" "$2")" = "$3" ] && return 0; sleep 0.1; done
-  return 1
-}
+shows_text() { [ "$(probe text "$title" "$1" "$2")" = "$3" ]; }
+wait_text() { wait_until shows_text "$@"; }
 # result_fits WHAT: the result line shows its whole text inside the label and
 # the client area, in the size it is drawn in.
 result_fits() {
@@ -227,10 +226,10 @@ fi
 key Tab
 type_text "$missing_win"
 key alt+c
-if wait_window_count 2 10; then
+if wait_window_count 2; then
   pass "Alt+C from a field with a missing input shows the message box"
   key Return
-  if wait_window_count 1 10; then pass "Enter dismisses the message box"; else fail "the message box stayed open"; fi
+  if wait_window_count 1; then pass "Enter dismisses the message box"; else fail "the message box stayed open"; fi
 else
   fail "no message box for a missing input file"
 fi
@@ -280,19 +279,14 @@ key Tab Down
 
 # The file dialogs, by Alt+H and Alt+V: a cancelled one changes nothing, an
 # accepted one fills its field (the save dialog's name gains ".vhd").
-dialog_opens() {
+other_active() {
   local active
-  for _ in $(seq 100); do
-    active="$(xdotool getactivewindow 2>/dev/null || true)"
-    [ -n "$active" ] && [ "$active" != "$win" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  active="$(xdotool getactivewindow 2>/dev/null || true)"
+  [ -n "$active" ] && [ "$active" != "$win" ]
 }
-dialog_closes() {
-  for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$win" ] && return 0; sleep 0.1; done
-  return 1
-}
+main_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$win" ]; }
+dialog_opens() { wait_until other_active; }
+dialog_closes() { wait_until main_active; }
 # Another input, so that the output shows which input the field named.
 other_win="$(winpath "$data/other.hex")"
 head -n 2 "$data/in.hex" > "$data/other.hex"
@@ -325,7 +319,7 @@ if dialog_opens; then
     fail "the second Alt+V opened no dialog"
   fi
   key alt+c
-  if wait_file "$picked.vhd" 20 && sleep 0.5 && cmp -s "$picked.vhd" "$work/ref/picked.vhd"; then
+  if wait_file "$picked.vhd" && cmp -s "$picked.vhd" "$work/ref/picked.vhd"; then
     pass "names accepted in the dialogs fill the fields, the output name with .vhd added"
   else
     fail "after accepting names in both dialogs no byte-exact $picked.vhd"
@@ -374,7 +368,7 @@ for row in "${drops[@]}"; do
 done
 for run in 1 2 3 4; do
   key alt+c
-  if wait_file "$output" 20 && sleep 0.5 && cmp -s "$output" "$work/ref/longest/rom.vhd"; then :
+  if wait_file "$output" && cmp -s "$output" "$work/ref/longest/rom.vhd"; then :
   else fail "run $run of the dropped input: output missing or not the Linux command line's"; fi
   rm -f "$output"
   result_fits "the longest result line shows whole (written run $run)"
@@ -394,7 +388,7 @@ if [ "$width" = 1061 ] && [ "$height" = 182 ]; then pass "at 144 dpi the client 
 else fail "at 144 dpi the client area is $width x $height, not 1061 x 182"; fi
 for run in 1 2; do
   key alt+c
-  wait_file "$output" 20 && sleep 0.5 || fail "no output at 144 dpi (run $run)"
+  wait_file "$output" || fail "no output at 144 dpi (run $run)"
   rm -f "$output"
   result_fits "at 144 dpi the longest result line shows whole (written run $run)"
 done
